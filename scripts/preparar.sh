@@ -1,0 +1,34 @@
+# Shared by scripts/run and scripts/test: installs what is missing, then
+# configures and builds into build/. Sourced, not run.
+
+raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+carpeta_build=${TARVIQ_BUILD_DIR:-$raiz/build}
+
+paquetes=(
+    cmake make g++ pkg-config
+    qt6-base-dev qt6-translations-l10n libgl-dev
+    libjpeg62-turbo-dev
+    fonts-liberation2 fonts-dejavu-core
+    xdg-utils
+)
+
+instalar_lo_que_falta() {
+    local faltan=()
+    for p in "${paquetes[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
+    done
+    [ ${#faltan[@]} -eq 0 ] && return 0
+    echo "Installing: ${faltan[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+}
+
+construir() {
+    local extra=()
+    # CI builds strictly: a warning fails it.
+    [ "${CI:-}" = true ] && extra+=(-DTARVIQ_WARNINGS_AS_ERRORS=ON)
+    cmake -S "$raiz" -B "$carpeta_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" "$@"
+    cmake --build "$carpeta_build" -j "$(nproc)"
+}

@@ -1,0 +1,9 @@
+#include "Acerca.h"
+
+TForm2 *Form2 = nullptr;
+
+TForm2::TForm2(QWidget *parent)
+    : QDialog(parent)
+{
+    setupUi(this);
+}

@@ -1,0 +1,287 @@
+#include "Main.h"
+
+#include "Acerca.h"
+#include "Avance.h"
+#include "Copiando.h"
+#include "plataforma/Aplicacion.h"
+#include "plataforma/Archivos.h"
+#include "plataforma/Escritorio.h"
+#include "plataforma/Jpeg.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+using plataforma::ArchivoBloques;
+using plataforma::DeleteFile;
+using plataforma::FileExists;
+
+TForm1 *Form1 = nullptr;
+bool Cancelado = false;
+
+namespace {
+
+const QString FiltroAbrir = QStringLiteral("(*.mpg;*.mpeg;*.mpe;*.mp3)|*.mpg;*.mpeg;*.mpe;*.mp3");
+const QString FiltroGuardar = QStringLiteral("(*.mpg)|*.mpg|(*.mp3)|*.mp3");
+const QString ArchivoAyuda = QStringLiteral("Ayuda.txt");
+
+// Filters are written "description|pattern;pattern|description|...". Qt's
+// dialog wants "description (pattern pattern)"; the details stay hidden so
+// the user sees the descriptions as written.
+QStringList filtrosQt(const QString &filtros)
+{
+    const QStringList partes = filtros.split(QLatin1Char('|'));
+    QStringList resultado;
+    for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
+        QString patrones = partes[i + 1];
+        resultado << partes[i] + QStringLiteral(" (") + patrones.replace(QLatin1Char(';'), QLatin1Char(' '))
+                         + QLatin1Char(')');
+    }
+    return resultado;
+}
+
+// "(*.mpg) (*.mpg)" -> "mpg": the extension a name typed without one gets.
+QString extensionDelFiltro(const QString &filtro)
+{
+    const QString patron = filtro.section(QLatin1Char('('), -1).section(QLatin1Char(' '), 0, 0);
+    return patron.section(QLatin1Char('.'), -1).remove(QLatin1Char(')'));
+}
+
+// Connects a button to a handler of the window; an error the handler lets
+// escape is shown by the default error handler.
+template<typename Ventana>
+void alPulsar(QAbstractButton *boton, Ventana *ventana, void (Ventana::*manejador)())
+{
+    QObject::connect(boton, &QAbstractButton::clicked, ventana,
+                     [ventana, manejador] { plataforma::proteger([&] { (ventana->*manejador)(); }); });
+}
+
+// Joining a file into itself would read what is being appended.
+std::runtime_error DestinoEsOrigen(const QString &destino)
+{
+    return std::runtime_error(
+        (QStringLiteral("El destino es también uno de los archivos que se van a juntar: ") + destino)
+            .toStdString());
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QWidget(parent)
+    , DAbrir(new QFileDialog(this))
+    , DGuardar(new QFileDialog(this))
+{
+    setupUi(this);
+    // A fixed border with the system menu and minimise, no maximise.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
+                   | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    Image1->setPixmap(QPixmap::fromImage(plataforma::cargarJpeg(QStringLiteral(":/banner.jpg"))));
+
+    // Qt's own dialogs, not the desktop's, so they behave alike everywhere.
+    DAbrir->setObjectName(QStringLiteral("DAbrir"));
+    DAbrir->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    DAbrir->setFileMode(QFileDialog::ExistingFiles);
+    DAbrir->setNameFilters(filtrosQt(FiltroAbrir));
+    DAbrir->setDirectory(QDir::homePath());
+
+    DGuardar->setObjectName(QStringLiteral("DGuardar"));
+    DGuardar->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails
+                         | QFileDialog::DontConfirmOverwrite);
+    DGuardar->setAcceptMode(QFileDialog::AcceptSave);
+    DGuardar->setFileMode(QFileDialog::AnyFile);
+    DGuardar->setNameFilters(filtrosQt(FiltroGuardar));
+    DGuardar->setDirectory(QDir::homePath());
+
+    alPulsar(Anyadir, this, &TForm1::AnyadirClick);
+    alPulsar(Eliminar, this, &TForm1::EliminarClick);
+    alPulsar(Arriba, this, &TForm1::ArribaClick);
+    alPulsar(Abajo, this, &TForm1::AbajoClick);
+    alPulsar(Guardar, this, &TForm1::GuardarClick);
+    alPulsar(Ayuda, this, &TForm1::AyudaClick);
+    alPulsar(Salir, this, &TForm1::SalirClick);
+    alPulsar(Acerca, this, &TForm1::AcercaClick);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent *evento)
+{
+    plataforma::centrarEnPantalla(*this);
+    QWidget::showEvent(evento);
+}
+
+void TForm1::closeEvent(QCloseEvent *evento)
+{
+    plataforma::terminar();
+    QWidget::closeEvent(evento);
+}
+
+void TForm1::actualizarBotones()
+{
+    Eliminar->setEnabled(Lista->count() > 0);
+    Guardar->setEnabled(Lista->count() > 0 && !juntando);
+}
+
+void TForm1::AnyadirClick()
+{
+    if (DAbrir->exec() != QDialog::Accepted)
+        return;
+    Lista->addItems(DAbrir->selectedFiles());
+    actualizarBotones();
+}
+
+void TForm1::EliminarClick()
+{
+    const int fila = Lista->currentRow() >= 0 ? Lista->currentRow() : Lista->count() - 1;
+    delete Lista->takeItem(fila);
+    actualizarBotones();
+}
+
+void TForm1::ArribaClick()
+{
+    const int fila = Lista->currentRow();
+    if (fila <= 0)
+        return;
+    Lista->insertItem(fila - 1, Lista->takeItem(fila));
+    Lista->setCurrentRow(fila - 1);
+}
+
+void TForm1::AbajoClick()
+{
+    const int fila = Lista->currentRow();
+    if (fila < 0 || fila >= Lista->count() - 1)
+        return;
+    Lista->insertItem(fila + 1, Lista->takeItem(fila));
+    Lista->setCurrentRow(fila + 1);
+}
+
+void TForm1::GuardarClick()
+{
+    // One join at a time: a second one would write while the first still
+    // has the files open.
+    if (juntando)
+        return;
+    if (DGuardar->exec() != QDialog::Accepted)
+        return;
+    // A name typed without an extension takes the chosen filter's.
+    QString destino = DGuardar->selectedFiles().value(0);
+    if (QFileInfo(destino).suffix().isEmpty())
+        destino += QLatin1Char('.') + extensionDelFiltro(DGuardar->selectedNameFilter());
+    Juntar(destino);
+}
+
+void TForm1::AyudaClick()
+{
+    if (FileExists(ArchivoAyuda))
+        plataforma::abrirConEscritorio(ArchivoAyuda, plataforma::Ventana::Maximizada);
+    else
+        plataforma::cuadroMensaje(QStringLiteral("No se encuentra el archivo de ayuda: ") + ArchivoAyuda,
+                                  QStringLiteral("Error"), plataforma::Icono::Error);
+}
+
+void TForm1::SalirClick()
+{
+    plataforma::terminar();
+}
+
+void TForm1::AcercaClick()
+{
+    Form2->exec();
+}
+
+void TForm1::rehusarDestinoEntreOrigenes(const QString &destino) const
+{
+    for (int i = 0; i < Lista->count(); ++i) {
+        if (plataforma::mismoArchivo(Lista->item(i)->text(), destino))
+            throw DestinoEsOrigen(destino);
+    }
+}
+
+void TForm1::Juntar(const QString &destino)
+{
+    Cancelado = false;
+    // Checked before anything is shown or written: reading a file while
+    // appending to it would never end.
+    rehusarDestinoEntreOrigenes(destino);
+
+    // What the destination was before this join, so that a cancel can put
+    // it back: removed if the join created it, cut back to its old length
+    // if it was there already.
+    const bool destinoCreadoAqui = !FileExists(destino);
+    const qint64 longitudPrevia = destinoCreadoAqui ? 0 : plataforma::longitudDe(destino);
+
+    juntando = true;
+    actualizarBotones();
+    Progreso->show();
+    // However the join ends (finished, cancelled or failed) the window and
+    // the cursor come back to rest.
+    const auto descansar = [this] {
+        Progreso->close();
+        unsetCursor();
+        juntando = false;
+        actualizarBotones();
+    };
+    const auto alSalir = qScopeGuard(descansar);
+
+    const auto bufer = std::make_unique<char[]>(TamanyoBloque);
+    // The list may be edited while the join runs: its count and the entry
+    // are read again for every source.
+    for (int i = 0; i <= Lista->count() - 1; ++i) {
+        setCursor(Qt::WaitCursor);
+        Progreso->BProgreso->setValue(0);
+        const QString origen = Lista->item(i)->text();
+        ArchivoBloques fuente = ArchivoBloques::abrir(origen, ArchivoBloques::Acceso::Lectura);
+        Progreso->LOrigen->setText(origen);
+        Progreso->LDestino->setText(destino);
+        // A source never gives more than its size at this moment, so a file
+        // that grows while it is read cannot keep the join going.
+        const qint64 tamanyo = fuente.tamanyo();
+
+        ArchivoBloques salida = [&] {
+            if (!FileExists(destino))
+                return ArchivoBloques::crear(destino);
+            ArchivoBloques existente = ArchivoBloques::abrir(destino, ArchivoBloques::Acceso::Escritura);
+            existente.situar(existente.tamanyo());
+            return existente;
+        }();
+        if (fuente.esElMismoQue(salida))
+            throw DestinoEsOrigen(destino);
+
+        qint64 copiados = 0;
+        for (;;) {
+            plataforma::procesarMensajes();
+            if (Cancelado) {
+                plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
+                                          QStringLiteral("Tarviq - Juntacion cancelada"),
+                                          plataforma::Icono::Aviso);
+                fuente.cerrar();
+                if (!destinoCreadoAqui)
+                    salida.truncar(longitudPrevia);
+                salida.cerrar();
+                if (destinoCreadoAqui)
+                    DeleteFile(destino);
+                return;
+            }
+            const qint64 leidos = std::min(fuente.leerBloque(bufer.get(), TamanyoBloque), tamanyo - copiados);
+            salida.escribirBloque(bufer.get(), leidos);
+            copiados += leidos;
+            Progreso->BProgreso->setValue(porcentajeLeido(std::min(fuente.posicion(), tamanyo), tamanyo));
+            if (leidos == 0)
+                break;
+        }
+        fuente.cerrar();
+        salida.cerrar();
+    }
+
+    descansar();
+    plataforma::cuadroMensaje(QStringLiteral("Total: ") + QString::number(Lista->count())
+                                  + QStringLiteral(" ficheros\rDestino: ") + destino,
+                              QStringLiteral("Finalizado"), plataforma::Icono::Informacion);
+}

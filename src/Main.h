@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui_Main.h"
+
+#include <QWidget>
+
+class QFileDialog;
+
+// The main window: the list of files to join, the commands that fill and
+// edit it, and the join itself.
+class TForm1 : public QWidget, private Ui::TForm1
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Appends every listed file, in list order, to `destino`, showing the
+    // progress window. Returns when the join has finished or was cancelled;
+    // a file error leaves as plataforma::ErrorES.
+    void Juntar(const QString &destino);
+
+    void AnyadirClick();
+    void EliminarClick();
+    void ArribaClick();
+    void AbajoClick();
+    void GuardarClick();
+    void AyudaClick();
+    void SalirClick();
+    void AcercaClick();
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    void closeEvent(QCloseEvent *evento) override;
+
+private:
+    // "Eliminar" needs a file to remove; "Juntar y guardar" needs one to
+    // join and no join already running.
+    void actualizarBotones();
+    void rehusarDestinoEntreOrigenes(const QString &destino) const;
+
+    QFileDialog *const DAbrir;
+    QFileDialog *const DGuardar;
+    bool juntando = false;
+};
+
+extern TForm1 *Form1;
+// The cancel request: raised by "Cancelar", read and cleared by the join.
+extern bool Cancelado;

@@ -1,0 +1,99 @@
+#include "plataforma/Aplicacion.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTranslator>
+
+namespace plataforma {
+
+void prepararAplicacion(QApplication &aplicacion)
+{
+    // Standard dialogs and button texts in the user's language.
+    auto *traduccion = new QTranslator(&aplicacion);
+    if (traduccion->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traduccion);
+
+    // The layouts were drawn for a narrow 8-point sans; these have close metrics.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+
+    // Closing the main window ends the program, whatever else is shown.
+    aplicacion.setQuitOnLastWindowClosed(false);
+}
+
+void procesarMensajes()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono)
+{
+    static const QMessageBox::Icon iconos[] = {QMessageBox::Information, QMessageBox::Warning,
+                                               QMessageBox::Critical};
+    QString lineas = texto;
+    lineas.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox caja(iconos[int(icono)], titulo, lineas, QMessageBox::Ok);
+    caja.setTextFormat(Qt::PlainText);
+    caja.setWindowModality(Qt::ApplicationModal);
+    caja.exec();
+}
+
+QString tituloAplicacion()
+{
+    const QString nombre = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString hastaElPunto = nombre.section(QLatin1Char('.'), 0, 0);
+    return hastaElPunto.left(1) + hastaElPunto.mid(1).toLower();
+}
+
+QString textoParaMostrar(const QString &texto)
+{
+    if (!texto.isEmpty() && texto.back() > QLatin1Char('.'))
+        return texto + QLatin1Char('.');
+    return texto;
+}
+
+void manejarExcepcion(const std::exception &error)
+{
+    cuadroMensaje(textoParaMostrar(QString::fromUtf8(error.what())), tituloAplicacion(), Icono::Error);
+}
+
+namespace {
+QEventLoop *bucleprincipal = nullptr;
+}
+
+int ejecutarBucle()
+{
+    // QCoreApplication::exit() would also end every loop started after it,
+    // so a box shown by a join that was told to stop would close at once.
+    QEventLoop bucle;
+    bucleprincipal = &bucle;
+    const int resultado = bucle.exec();
+    bucleprincipal = nullptr;
+    return resultado;
+}
+
+void terminar()
+{
+    if (bucleprincipal)
+        bucleprincipal->exit(0);
+}
+
+void centrarEnPantalla(QWidget &ventana)
+{
+    const QScreen *pantalla = ventana.screen();
+    if (!pantalla)
+        return;
+    QRect marco = ventana.frameGeometry();
+    marco.moveCenter(pantalla->availableGeometry().center());
+    ventana.move(marco.topLeft());
+}
+
+} // namespace plataforma

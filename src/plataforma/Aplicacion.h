@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <utility>
+
+class QApplication;
+class QWidget;
+
+// The application object as the windows use it: one pass of pending events,
+// message boxes, the default error handler and the program's title.
+namespace plataforma {
+
+// Loads Qt's own translations for the system's language and maps the
+// windows' declared font onto one this system has.
+void prepararAplicacion(QApplication &aplicacion);
+
+// Lets Qt handle every event that is waiting, once, and returns.
+void procesarMensajes();
+
+enum class Icono { Informacion, Aviso, Error };
+
+// A modal box with one OK button that blocks every other window of the
+// program until it is answered. A carriage return in the text breaks the line.
+void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono);
+
+// The title of the error box and of the task bar entry: the executable's
+// name up to its first full stop, first letter as it is, the rest lower case.
+QString tituloAplicacion();
+
+// The default error handler: shows the error's text, with a full stop
+// added unless it already ends in one or in a character below it.
+void manejarExcepcion(const std::exception &error);
+QString textoParaMostrar(const QString &texto);
+
+// Runs an event handler; an error it lets escape goes to the default error
+// handler instead of unwinding through Qt's event loop.
+template<typename Accion>
+void proteger(Accion &&accion)
+{
+    try {
+        std::forward<Accion>(accion)();
+    } catch (const std::exception &error) {
+        manejarExcepcion(error);
+    }
+}
+
+// Runs the main event loop until terminar() is called.
+int ejecutarBucle();
+
+// Asks the main event loop to end. Only that loop is told: a join in
+// progress, or a box it shows, runs to its end first, and the program ends
+// when control is back in the main loop.
+void terminar();
+
+// Places a top-level window in the middle of its screen.
+void centrarEnPantalla(QWidget &ventana);
+
+} // namespace plataforma

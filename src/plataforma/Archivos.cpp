@@ -1,0 +1,221 @@
+#include "plataforma/Archivos.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace plataforma {
+
+namespace {
+
+QByteArray nativo(const QString &ruta)
+{
+    return QFile::encodeName(ruta);
+}
+
+// Whether the folder that should hold `ruta` is there: a missing folder is
+// an invalid name, not a missing file.
+bool carpetaExiste(const QString &ruta)
+{
+    struct stat datos {};
+    const QByteArray carpeta = nativo(QFileInfo(ruta).absolutePath());
+    return ::stat(carpeta.constData(), &datos) == 0 && S_ISDIR(datos.st_mode);
+}
+
+} // namespace
+
+QString textoErrorES(int codigo, const QString &ruta)
+{
+    switch (codigo) {
+    case ENOENT:
+        return carpetaExiste(ruta) ? QStringLiteral("File not found") : QStringLiteral("Invalid filename");
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return QStringLiteral("Invalid filename");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Too many open files");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return QStringLiteral("File access denied");
+    default:
+        return QStringLiteral("I/O error %1").arg(codigo);
+    }
+}
+
+ErrorES::ErrorES(int codigo, const QString &ruta)
+    : std::runtime_error(textoErrorES(codigo, ruta).toStdString())
+    , codigo_(codigo)
+{
+}
+
+ArchivoBloques::ArchivoBloques(int descriptor, const QString &ruta)
+    : descriptor_(descriptor)
+    , ruta_(ruta)
+{
+}
+
+ArchivoBloques::ArchivoBloques(ArchivoBloques &&otro) noexcept
+    : descriptor_(std::exchange(otro.descriptor_, -1))
+    , ruta_(std::move(otro.ruta_))
+{
+}
+
+ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
+{
+    if (this != &otro) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = std::exchange(otro.descriptor_, -1);
+        ruta_ = std::move(otro.ruta_);
+    }
+    return *this;
+}
+
+ArchivoBloques::~ArchivoBloques()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+void ArchivoBloques::fallar(int codigo) const
+{
+    throw ErrorES(codigo, ruta_);
+}
+
+ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
+{
+    // O_NONBLOCK: a FIFO or a terminal named by mistake must fail or end,
+    // never wait for a peer. Regular files ignore it.
+    const int modo = (acceso == Acceso::Lectura ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
+    const int descriptor = ::open(nativo(ruta).constData(), modo);
+    if (descriptor < 0)
+        throw ErrorES(errno, ruta);
+    ArchivoBloques archivo(descriptor, ruta);
+    struct stat datos {};
+    if (::fstat(descriptor, &datos) != 0)
+        archivo.fallar(errno);
+    // A folder opens read-only without complaint; refuse it here rather
+    // than at its first read.
+    if (S_ISDIR(datos.st_mode))
+        archivo.fallar(EISDIR);
+    return archivo;
+}
+
+ArchivoBloques ArchivoBloques::crear(const QString &ruta)
+{
+    const int descriptor = ::open(nativo(ruta).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (descriptor < 0)
+        throw ErrorES(errno, ruta);
+    return ArchivoBloques(descriptor, ruta);
+}
+
+qint64 ArchivoBloques::tamanyo() const
+{
+    struct stat datos {};
+    if (::fstat(descriptor_, &datos) != 0)
+        fallar(errno);
+    return datos.st_size;
+}
+
+void ArchivoBloques::situar(qint64 posicion)
+{
+    if (::lseek(descriptor_, posicion, SEEK_SET) < 0)
+        fallar(errno);
+}
+
+qint64 ArchivoBloques::posicion() const
+{
+    const off_t actual = ::lseek(descriptor_, 0, SEEK_CUR);
+    if (actual < 0)
+        fallar(errno);
+    return actual;
+}
+
+qint64 ArchivoBloques::leerBloque(char *destino, qint64 cuantos)
+{
+    for (;;) {
+        const ssize_t leidos = ::read(descriptor_, destino, size_t(cuantos));
+        if (leidos >= 0)
+            return leidos;
+        if (errno != EINTR)
+            fallar(errno);
+    }
+}
+
+void ArchivoBloques::escribirBloque(const char *origen, qint64 cuantos)
+{
+    while (cuantos > 0) {
+        const ssize_t escritos = ::write(descriptor_, origen, size_t(cuantos));
+        if (escritos < 0) {
+            if (errno == EINTR)
+                continue;
+            fallar(errno);
+        }
+        // A write that takes nothing would loop for ever; the disk is full.
+        if (escritos == 0)
+            fallar(ENOSPC);
+        origen += escritos;
+        cuantos -= escritos;
+    }
+}
+
+void ArchivoBloques::truncar(qint64 longitud)
+{
+    if (::ftruncate(descriptor_, longitud) != 0)
+        fallar(errno);
+}
+
+void ArchivoBloques::cerrar()
+{
+    const int descriptor = std::exchange(descriptor_, -1);
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never retried; the error itself (a delayed write failure) is real.
+    if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
+        fallar(errno);
+}
+
+bool ArchivoBloques::esElMismoQue(const ArchivoBloques &otro) const
+{
+    struct stat uno {}, dos {};
+    if (::fstat(descriptor_, &uno) != 0)
+        fallar(errno);
+    if (::fstat(otro.descriptor_, &dos) != 0)
+        otro.fallar(errno);
+    return uno.st_dev == dos.st_dev && uno.st_ino == dos.st_ino;
+}
+
+bool FileExists(const QString &ruta)
+{
+    struct stat datos {};
+    return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
+}
+
+bool DeleteFile(const QString &ruta)
+{
+    return ::unlink(nativo(ruta).constData()) == 0;
+}
+
+bool mismoArchivo(const QString &a, const QString &b)
+{
+    struct stat uno {}, dos {};
+    return ::stat(nativo(a).constData(), &uno) == 0 && ::stat(nativo(b).constData(), &dos) == 0
+        && uno.st_dev == dos.st_dev && uno.st_ino == dos.st_ino;
+}
+
+qint64 longitudDe(const QString &ruta)
+{
+    struct stat datos {};
+    return ::stat(nativo(ruta).constData(), &datos) == 0 ? qint64(datos.st_size) : -1;
+}
+
+} // namespace plataforma

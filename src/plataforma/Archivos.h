@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <stdexcept>
+
+namespace plataforma {
+
+// A failed file operation: the operating system's error number and the text
+// the user is shown for it.
+class ErrorES : public std::runtime_error
+{
+public:
+    ErrorES(int codigo, const QString &ruta);
+
+    int codigo() const noexcept { return codigo_; }
+
+private:
+    int codigo_;
+};
+
+// The text for an error number, by cause; the path tells a missing file
+// from a missing folder on the way to it.
+QString textoErrorES(int codigo, const QString &ruta);
+
+// A file opened for block access in bytes. Every operation either does all
+// it was asked or throws ErrorES. The descriptor is closed by the destructor
+// too, silently, so an error never leaves a file open.
+class ArchivoBloques
+{
+public:
+    // Opens an existing file: read-only for a source, write-only for a destination.
+    enum class Acceso { Lectura, Escritura };
+    [[nodiscard]] static ArchivoBloques abrir(const QString &ruta, Acceso acceso);
+    // Creates the file empty (an existing one is emptied), for writing.
+    [[nodiscard]] static ArchivoBloques crear(const QString &ruta);
+
+    ArchivoBloques(ArchivoBloques &&otro) noexcept;
+    ArchivoBloques &operator=(ArchivoBloques &&otro) noexcept;
+    ArchivoBloques(const ArchivoBloques &) = delete;
+    ArchivoBloques &operator=(const ArchivoBloques &) = delete;
+    ~ArchivoBloques();
+
+    [[nodiscard]] qint64 tamanyo() const;
+    void situar(qint64 posicion);
+    [[nodiscard]] qint64 posicion() const;
+    // Reads up to `cuantos` bytes; fewer is not an error, 0 is the end.
+    [[nodiscard]] qint64 leerBloque(char *destino, qint64 cuantos);
+    // Writes all `cuantos` bytes, continuing short writes; a write that
+    // makes no progress is reported as a full disk.
+    void escribirBloque(const char *origen, qint64 cuantos);
+    void truncar(qint64 longitud);
+    void cerrar();
+
+    // True when both name the same file (device and inode), however named.
+    [[nodiscard]] bool esElMismoQue(const ArchivoBloques &otro) const;
+
+private:
+    ArchivoBloques(int descriptor, const QString &ruta);
+    [[noreturn]] void fallar(int codigo) const;
+
+    int descriptor_ = -1;
+    QString ruta_;
+};
+
+// True when a file (not a folder) of that name exists.
+[[nodiscard]] bool FileExists(const QString &ruta);
+// Deletes the named file; true when it is gone.
+bool DeleteFile(const QString &ruta);
+// True when both paths exist and name the same file, however spelled.
+[[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);
+// The length of an existing file, or -1 when it cannot be read.
+[[nodiscard]] qint64 longitudDe(const QString &ruta);
+
+} // namespace plataforma

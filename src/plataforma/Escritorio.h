@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Hands a file or a link to the desktop's default handler. Nothing goes
+// through a shell: the target is one argument, never part of a command line.
+namespace plataforma {
+
+enum class Ventana { Normal, Maximizada };
+
+// Returns whether the desktop accepted the request.
+bool abrirConEscritorio(const QString &objetivo, Ventana ventana = Ventana::Normal);
+
+// Tests record what would be opened instead of starting a viewer.
+using Abridor = std::function<bool(const QString &objetivo, Ventana ventana)>;
+void sustituirAbridor(Abridor abridor);
+
+} // namespace plataforma

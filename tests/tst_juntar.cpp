@@ -1,0 +1,393 @@
+// The join: bytes, progress, cancel, errors, and the rules that keep the
+// user's files safe.
+
+#include "Ayudantes.h"
+#include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+// Sources by name and size, in list order.
+using Origenes = QList<QPair<QString, qint64>>;
+
+class PruebaJuntar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void concatenaEnOrden_data();
+    void concatenaEnOrden();
+    void barraPorBloque_data();
+    void barraPorBloque();
+    void cancelarDejaElDestinoComoEstaba_data();
+    void cancelarDejaElDestinoComoEstaba();
+    void cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina();
+    void erroresMuestranSuTextoYNadaSeQuedaAbierto_data();
+    void erroresMuestranSuTextoYNadaSeQuedaAbierto();
+    void origenDeSoloLecturaSeJunta();
+    void destinoQueEsUnOrigenSeRehusa_data();
+    void destinoQueEsUnOrigenSeRehusa();
+    void cuentaFinalEsLaDeLaListaAlTerminar();
+    void noSeEmpiezaOtraJuntaMientrasDura();
+    void anyadeMasAllaDeCuatroGiB();
+
+private:
+    QListWidget *lista() const { return ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
+    QPushButton *guardar() const { return ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar")); }
+    QString ruta(const QString &nombre) const { return carpeta->filePath(nombre); }
+    // Writes the sources and lists them, in order.
+    QByteArray listar(const Origenes &origenes);
+    // Clicks "Cancelar" once the join has copied `bloques` blocks of the
+    // source listed at `fila`.
+    void cancelarEn(int fila, int bloques, int veces = 1);
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<Ventanas> ventanas;
+};
+
+QByteArray PruebaJuntar::listar(const Origenes &origenes)
+{
+    QByteArray todo;
+    int semilla = 0;
+    for (const auto &[nombre, tamanyo] : origenes) {
+        if (!QFile::exists(ruta(nombre)))
+            escribirArchivo(ruta(nombre), bytesDePrueba(tamanyo, ++semilla));
+        todo += leerArchivo(ruta(nombre));
+        lista()->addItem(ruta(nombre));
+    }
+    return todo;
+}
+
+void PruebaJuntar::cancelarEn(int fila, int bloques, int veces)
+{
+    auto *barra = Progreso->BProgreso;
+    auto cuenta = std::make_shared<int>(0);
+    connect(barra, &QProgressBar::valueChanged, this, [=] {
+        if (Progreso->LOrigen->text() != lista()->item(fila)->text() || barra->value() == 0)
+            return;
+        if (++*cuenta == bloques)
+            for (int i = 0; i < veces; ++i)
+                Progreso->Button1->click();
+    });
+}
+
+void PruebaJuntar::init()
+{
+    carpeta = std::make_unique<QTemporaryDir>();
+    QVERIFY(carpeta->isValid());
+    ventanas = std::make_unique<Ventanas>();
+    ventanas->form1.show();
+}
+
+void PruebaJuntar::cleanup()
+{
+    QVERIFY(!Progreso->isVisible());
+    QCOMPARE(ventanas->form1.cursor().shape(), Qt::ArrowCursor);
+    ventanas.reset();
+    carpeta.reset();
+}
+
+void PruebaJuntar::concatenaEnOrden_data()
+{
+    QTest::addColumn<Origenes>("origenes");
+    QTest::addColumn<qint64>("destinoPrevio");
+
+    const qint64 b = 10001;
+    QTest::newRow("vacio") << Origenes{{"a.mpg", 0}} << qint64(-1);
+    QTest::newRow("un byte") << Origenes{{"a.mpg", 1}} << qint64(-1);
+    QTest::newRow("bloque menos uno") << Origenes{{"a.mpg", b - 1}} << qint64(-1);
+    QTest::newRow("bloque justo") << Origenes{{"a.mpg", b}} << qint64(-1);
+    QTest::newRow("bloque mas uno") << Origenes{{"a.mpg", b + 1}} << qint64(-1);
+    QTest::newRow("varios bloques") << Origenes{{"a.mpg", 5 * b + 17}} << qint64(-1);
+    QTest::newRow("tres en orden")
+        << Origenes{{"a.mpg", 3 * b}, {"b.mp3", 7}, {"c.mpeg", b + 1}} << qint64(-1);
+    QTest::newRow("vacio entre dos")
+        << Origenes{{"a.mpg", 12}, {"b.mpg", 0}, {"c.mpg", 2 * b}} << qint64(-1);
+    QTest::newRow("el mismo dos veces")
+        << Origenes{{"a.mpg", b + 5}, {"b.mpg", 3}, {"a.mpg", b + 5}} << qint64(-1);
+    QTest::newRow("destino con contenido")
+        << Origenes{{"a.mpg", b}, {"b.mpg", 99}} << qint64(b + 3);
+    QTest::newRow("destino vacio existente") << Origenes{{"a.mpg", 40}} << qint64(0);
+    QTest::newRow("lista vacia con destino") << Origenes{} << qint64(25);
+}
+
+void PruebaJuntar::concatenaEnOrden()
+{
+    QFETCH(Origenes, origenes);
+    QFETCH(qint64, destinoPrevio);
+
+    const QString destino = ruta(QStringLiteral("destino con espacios.mpg"));
+    QByteArray esperado;
+    if (destinoPrevio >= 0) {
+        esperado = bytesDePrueba(destinoPrevio, 99);
+        escribirArchivo(destino, esperado);
+    }
+    esperado += listar(origenes);
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+
+    QCOMPARE(QFile::exists(destino), destinoPrevio >= 0 || !origenes.isEmpty());
+    QCOMPARE(leerArchivo(destino), esperado);
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Information);
+    QCOMPARE(respondedor.cajas[0].texto,
+             QStringLiteral("Total: %1 ficheros\nDestino: %2").arg(origenes.size()).arg(destino));
+}
+
+void PruebaJuntar::barraPorBloque_data()
+{
+    QTest::addColumn<qint64>("tamanyo");
+    QTest::addColumn<QList<int>>("valores");
+
+    QTest::newRow("ocho bloques") << qint64(8 * 10001) << QList<int>{0, 12, 25, 38, 50, 62, 75, 88, 100, 100};
+    QTest::newRow("bloque y un byte") << qint64(10002) << QList<int>{0, 100, 100, 100};
+    QTest::newRow("vacio") << qint64(0) << QList<int>{0, 100};
+}
+
+void PruebaJuntar::barraPorBloque()
+{
+    QFETCH(qint64, tamanyo);
+    QFETCH(QList<int>, valores);
+
+    // Two sources, so the bar is seen to start again from 0.
+    listar({{"a.mpg", tamanyo}, {"b.mpg", tamanyo}});
+    QList<int> vistos;
+    Progreso->BProgreso->reset();
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&](int valor) { vistos << valor; });
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
+
+    // valueChanged only reports changes: drop the repeats from the table.
+    QList<int> cambios;
+    for (int valor : valores)
+        if (cambios.isEmpty() || cambios.last() != valor)
+            cambios << valor;
+    QCOMPARE(vistos, cambios + cambios);
+}
+
+void PruebaJuntar::cancelarDejaElDestinoComoEstaba_data()
+{
+    QTest::addColumn<bool>("destinoExistia");
+    QTest::newRow("destino creado por la junta") << false;
+    QTest::newRow("destino que ya existia") << true;
+}
+
+void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
+{
+    QFETCH(bool, destinoExistia);
+
+    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    const QByteArray previo = bytesDePrueba(12345, 50);
+    if (destinoExistia)
+        escribirArchivo(destino, previo);
+    const QByteArray origenes = listar({{"a.mpg", 3 * 10001}, {"b.mpg", 4 * 10001}, {"c.mpg", 3 * 10001}});
+    const QByteArray c = leerArchivo(ruta(QStringLiteral("c.mpg")));
+    cancelarEn(1, 2);
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("Se ha cancelado el proceso de juntacion"));
+    QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Warning);
+    QCOMPARE(QFile::exists(destino), destinoExistia);
+    if (destinoExistia)
+        QCOMPARE(leerArchivo(destino), previo);
+    // Sources are never touched, not even the one after the cancel.
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("a.mpg"))) + leerArchivo(ruta(QStringLiteral("b.mpg"))) + c, origenes);
+}
+
+void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
+{
+    const QByteArray origenes = listar({{"a.mpg", 5 * 10001}});
+    cancelarEn(0, 1, 3);
+    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    {
+        Respondedor respondedor;
+        ventanas->form1.Juntar(destino);
+        QCOMPARE(respondedor.cajas.size(), 1);
+        QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    }
+    QVERIFY(!QFile::exists(destino));
+
+    disconnect(Progreso->BProgreso, nullptr, this, nullptr);
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(leerArchivo(destino), origenes);
+}
+
+static int descriptoresAbiertos()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto_data()
+{
+    QTest::addColumn<QString>("origenQueFalta");
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("origenesEscritos");
+
+    QTest::newRow("origen borrado antes de juntar") << "falta.mpg" << "destino.mpg" << "File not found." << 1;
+    QTest::newRow("destino en carpeta que no existe") << "" << "no/existe/destino.mpg" << "Invalid filename." << 0;
+    QTest::newRow("destino que es una carpeta") << "" << "carpeta" << "File access denied." << 0;
+}
+
+void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto()
+{
+    QFETCH(QString, origenQueFalta);
+    QFETCH(QString, destino);
+    QFETCH(QString, texto);
+    QFETCH(int, origenesEscritos);
+
+    QDir(carpeta->path()).mkdir(QStringLiteral("carpeta"));
+    const QByteArray primero = listar({{"a.mpg", 10001 + 5}});
+    if (!origenQueFalta.isEmpty())
+        lista()->addItem(ruta(origenQueFalta));
+    listar({{"b.mpg", 10}});
+    const int descriptores = descriptoresAbiertos();
+
+    Respondedor respondedor;
+    // The handler of "Juntar y guardar" runs the join under the default
+    // error handler, as the button does.
+    plataforma::proteger([&] { ventanas->form1.Juntar(ruta(destino)); });
+
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].texto, texto);
+    QCOMPARE(respondedor.cajas[0].titulo, plataforma::tituloAplicacion());
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("tst_juntar"));
+    QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
+    QCOMPARE(descriptoresAbiertos(), descriptores);
+    if (origenesEscritos > 0)
+        QCOMPARE(leerArchivo(ruta(destino)), primero);
+    QVERIFY(guardar()->isEnabled());
+}
+
+void PruebaJuntar::origenDeSoloLecturaSeJunta()
+{
+    const QByteArray origenes = listar({{"a.mpg", 20000}});
+    QVERIFY(QFile::setPermissions(ruta(QStringLiteral("a.mpg")), QFileDevice::ReadOwner));
+    Respondedor respondedor;
+    ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
+    QCOMPARE(respondedor.cajas.value(0).titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), origenes);
+}
+
+void PruebaJuntar::destinoQueEsUnOrigenSeRehusa_data()
+{
+    QTest::addColumn<QString>("destino");
+    QTest::newRow("la misma ruta") << "b.mpg";
+    QTest::newRow("otra forma de escribirla") << "./sub/../b.mpg";
+    QTest::newRow("enlace simbolico") << "enlace.mpg";
+    QTest::newRow("enlace duro") << "duro.mpg";
+}
+
+void PruebaJuntar::destinoQueEsUnOrigenSeRehusa()
+{
+    QFETCH(QString, destino);
+
+    QDir(carpeta->path()).mkdir(QStringLiteral("sub"));
+    listar({{"a.mpg", 500}, {"b.mpg", 700}});
+    QVERIFY(QFile::link(ruta(QStringLiteral("b.mpg")), ruta(QStringLiteral("enlace.mpg"))));
+    QCOMPARE(::link(QFile::encodeName(ruta(QStringLiteral("b.mpg"))).constData(),
+                    QFile::encodeName(ruta(QStringLiteral("duro.mpg"))).constData()),
+             0);
+    const QByteArray b = leerArchivo(ruta(QStringLiteral("b.mpg")));
+
+    Respondedor respondedor;
+    plataforma::proteger([&] { ventanas->form1.Juntar(ruta(destino)); });
+
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
+    QVERIFY2(respondedor.cajas[0].texto.contains(ruta(destino)), qPrintable(respondedor.cajas[0].texto));
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("b.mpg"))), b);
+}
+
+void PruebaJuntar::cuentaFinalEsLaDeLaListaAlTerminar()
+{
+    // The list is edited while the join runs: the entry removed during the
+    // first source is not joined, and the box counts what is left.
+    const QByteArray a = listar({{"a.mpg", 4 * 10001}});
+    listar({{"b.mpg", 100}});
+    const QByteArray c = listar({{"c.mpg", 200}});
+    bool quitado = false;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+        if (!quitado && Progreso->BProgreso->value() > 0) {
+            quitado = true;
+            delete lista()->takeItem(1);
+        }
+    });
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
+
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), a + c);
+    QCOMPARE(respondedor.cajas.value(0).texto,
+             QStringLiteral("Total: 2 ficheros\nDestino: ") + ruta(QStringLiteral("destino.mpg")));
+}
+
+void PruebaJuntar::noSeEmpiezaOtraJuntaMientrasDura()
+{
+    const QByteArray origenes = listar({{"a.mpg", 3 * 10001}});
+    bool visto = false;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+        if (visto || Progreso->BProgreso->value() == 0)
+            return;
+        visto = true;
+        QVERIFY(!guardar()->isEnabled());
+        // Even called directly, the handler starts nothing: no save dialog.
+        ventanas->form1.GuardarClick();
+    });
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
+
+    QVERIFY(visto);
+    QCOMPARE(respondedor.otrosModales, 0);
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), origenes);
+    QVERIFY(guardar()->isEnabled());
+}
+
+void PruebaJuntar::anyadeMasAllaDeCuatroGiB()
+{
+    // A sparse destination of 5 GiB costs no disk; the source lands after it.
+    const qint64 cincoGiB = qint64(5) << 30;
+    const QString destino = ruta(QStringLiteral("grande.mpg"));
+    {
+        QFile archivo(destino);
+        QVERIFY(archivo.open(QIODevice::WriteOnly));
+        QVERIFY(archivo.resize(cincoGiB));
+    }
+    const QByteArray origen = listar({{"a.mpg", 2 * 10001 + 3}});
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+
+    QFile archivo(destino);
+    QCOMPARE(archivo.size(), cincoGiB + origen.size());
+    QVERIFY(archivo.open(QIODevice::ReadOnly));
+    QVERIFY(archivo.seek(cincoGiB));
+    QCOMPARE(archivo.readAll(), origen);
+}
+
+QTEST_MAIN(PruebaJuntar)
+#include "tst_juntar.moc"

@@ -1,0 +1,146 @@
+// The platform layer: I/O error texts from real failures, the error box's
+// full-stop rule, the bar's arithmetic, and JPEG decoding that never exits.
+
+#include "Avance.h"
+#include "plataforma/Aplicacion.h"
+#include "plataforma/Archivos.h"
+#include "plataforma/Jpeg.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using plataforma::ArchivoBloques;
+
+class PruebaPlataforma : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textosDeErroresReales_data();
+    void textosDeErroresReales();
+    void puntoFinal_data();
+    void puntoFinal();
+    void porcentaje_data();
+    void porcentaje();
+    void jpegValido();
+    void jpegDefectuosoNoTerminaElPrograma_data();
+    void jpegDefectuosoNoTerminaElPrograma();
+};
+
+void PruebaPlataforma::textosDeErroresReales_data()
+{
+    QTest::addColumn<std::function<void(const QString &)>>("operacion");
+    QTest::addColumn<QString>("texto");
+
+    using Operacion = std::function<void(const QString &)>;
+    QTest::newRow("archivo que no existe")
+        << Operacion([](const QString &c) { (void)ArchivoBloques::abrir(c + "/no.mpg", ArchivoBloques::Acceso::Lectura); })
+        << "File not found";
+    QTest::newRow("carpeta que no existe")
+        << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + "/no/hay/x.mpg"); })
+        << "Invalid filename";
+    QTest::newRow("nombre demasiado largo")
+        << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + '/' + QString(300, 'x')); })
+        << "Invalid filename";
+    QTest::newRow("carpeta como origen")
+        << Operacion([](const QString &c) { (void)ArchivoBloques::abrir(c, ArchivoBloques::Acceso::Lectura); })
+        << "File access denied";
+    QTest::newRow("disco lleno") << Operacion([](const QString &) {
+        auto lleno = ArchivoBloques::abrir("/dev/full", ArchivoBloques::Acceso::Escritura);
+        lleno.escribirBloque("abc", 3);
+    }) << "I/O error 28";
+}
+
+void PruebaPlataforma::textosDeErroresReales()
+{
+    QFETCH(std::function<void(const QString &)>, operacion);
+    QFETCH(QString, texto);
+
+    QTemporaryDir carpeta;
+    try {
+        operacion(carpeta.path());
+        QFAIL("no error was raised");
+    } catch (const plataforma::ErrorES &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), texto);
+    }
+}
+
+void PruebaPlataforma::puntoFinal_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("mostrado");
+    QTest::newRow("letra") << "File not found" << "File not found.";
+    QTest::newRow("cifra") << "I/O error 28" << "I/O error 28.";
+    QTest::newRow("ya con punto") << "Hecho." << "Hecho.";
+    QTest::newRow("coma, por debajo del punto") << "Hecho," << "Hecho,";
+    QTest::newRow("vacio") << "" << "";
+}
+
+void PruebaPlataforma::puntoFinal()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, mostrado);
+    QCOMPARE(plataforma::textoParaMostrar(texto), mostrado);
+}
+
+void PruebaPlataforma::porcentaje_data()
+{
+    QTest::addColumn<qint64>("leidos");
+    QTest::addColumn<qint64>("tamanyo");
+    QTest::addColumn<int>("valor");
+
+    QTest::newRow("mitad par hacia abajo") << qint64(1) << qint64(8) << 12;
+    QTest::newRow("mitad impar hacia arriba") << qint64(3) << qint64(8) << 38;
+    QTest::newRow("completo") << qint64(10001) << qint64(10001) << 100;
+    QTest::newRow("nada") << qint64(0) << qint64(10001) << 0;
+    QTest::newRow("origen vacio") << qint64(0) << qint64(0) << 100;
+    QTest::newRow("mas alla de 4 GiB") << (qint64(3) << 32) << (qint64(4) << 32) << 75;
+    // 2^58 + 1 has no exact double: in 53 bits this would be 12.5 and round to 12.
+    QTest::newRow("precision de 64 bits") << (qint64(1) << 58) + 1 << (qint64(1) << 61) << 13;
+}
+
+void PruebaPlataforma::porcentaje()
+{
+    QFETCH(qint64, leidos);
+    QFETCH(qint64, tamanyo);
+    QFETCH(int, valor);
+    QCOMPARE(porcentajeLeido(leidos, tamanyo), valor);
+}
+
+void PruebaPlataforma::jpegValido()
+{
+    const QImage banner = plataforma::cargarJpeg(QStringLiteral(":/banner.jpg"));
+    QCOMPARE(banner.size(), QSize(365, 66));
+    const QImage acerca = plataforma::cargarJpeg(QStringLiteral(":/acerca.jpg"));
+    QCOMPARE(acerca.size(), QSize(250, 60));
+}
+
+void PruebaPlataforma::jpegDefectuosoNoTerminaElPrograma_data()
+{
+    QFile archivo(QStringLiteral(":/banner.jpg"));
+    QVERIFY(archivo.open(QIODevice::ReadOnly));
+    const QByteArray bueno = archivo.readAll();
+
+    QTest::addColumn<QByteArray>("datos");
+    QTest::newRow("vacio") << QByteArray();
+    QTest::newRow("no es un JPEG") << QByteArray("GIF89a esto no es un JPEG");
+    QTest::newRow("solo la cabecera") << bueno.left(20);
+    QByteArray roto = bueno;
+    for (int i = 200; i < roto.size(); i += 7)
+        roto[i] = char(0xff);
+    QTest::newRow("datos destrozados") << roto;
+}
+
+void PruebaPlataforma::jpegDefectuosoNoTerminaElPrograma()
+{
+    QFETCH(QByteArray, datos);
+    // Reaching the next line is the test: libjpeg's own handler would exit.
+    const QImage imagen = plataforma::decodificarJpeg(datos);
+    QVERIFY(imagen.isNull() || imagen.width() <= 365);
+}
+
+QTEST_MAIN(PruebaPlataforma)
+#include "tst_plataforma.moc"

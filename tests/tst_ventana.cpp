@@ -1,0 +1,299 @@
+// The main window: its start, the two file dialogs, the list commands,
+// help and exit.
+
+#include "Ayudantes.h"
+#include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
+#include "plataforma/Escritorio.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+class PruebaVentana : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void alEmpezar();
+    void anyadirAgregaLoElegidoEnOrden();
+    void cancelarLosDialogosNoCambiaNada();
+    void guardarCompletaLaExtensionDelFiltro_data();
+    void guardarCompletaLaExtensionDelFiltro();
+    void editarLaLista_data();
+    void editarLaLista();
+    void unaEntradaSubeHastaArribaPasoAPaso();
+    void ayuda_data();
+    void ayuda();
+    void salirDuranteUnaJuntaLaDejaTerminar();
+
+private:
+    template<typename T>
+    T *control(const char *nombre) const
+    {
+        return ventanas->form1.findChild<T *>(QLatin1String(nombre));
+    }
+    QListWidget *lista() const { return control<QListWidget>("Lista"); }
+    QStringList entradas() const;
+    void llenar(const QStringList &nombres);
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<Ventanas> ventanas;
+};
+
+// Types `nombres` into a Qt file dialog, in `carpeta`, and accepts it.
+static void escribirEnDialogo(QWidget *modal, const QString &carpeta, const QString &nombres,
+                              const QString &filtro = {})
+{
+    auto *dialogo = qobject_cast<QFileDialog *>(modal);
+    QVERIFY(dialogo);
+    dialogo->setDirectory(carpeta);
+    if (!filtro.isEmpty())
+        dialogo->selectNameFilter(filtro);
+    auto *nombre = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nombre);
+    nombre->setText(nombres);
+    QMetaObject::invokeMethod(dialogo, "accept");
+}
+
+QStringList PruebaVentana::entradas() const
+{
+    QStringList textos;
+    for (int i = 0; i < lista()->count(); ++i)
+        textos << lista()->item(i)->text();
+    return textos;
+}
+
+void PruebaVentana::llenar(const QStringList &nombres)
+{
+    for (const QString &nombre : nombres)
+        lista()->addItem(nombre);
+    // As "Añadir archivo" leaves it.
+    control<QPushButton>("Eliminar")->setEnabled(true);
+    control<QPushButton>("Guardar")->setEnabled(true);
+}
+
+void PruebaVentana::init()
+{
+    carpeta = std::make_unique<QTemporaryDir>();
+    QVERIFY(carpeta->isValid());
+    ventanas = std::make_unique<Ventanas>();
+    ventanas->form1.show();
+}
+
+void PruebaVentana::cleanup()
+{
+    plataforma::sustituirAbridor({});
+    ventanas.reset();
+    carpeta.reset();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
+}
+
+void PruebaVentana::alEmpezar()
+{
+    QCOMPARE(ventanas->form1.windowTitle(), QStringLiteral("|-> [ TARVIQ v1.2 ] [30/12/01] [ BeRuLaX! ] "));
+    QVERIFY(!Form2->isVisible());
+    QVERIFY(!Progreso->isVisible());
+    QCOMPARE(lista()->count(), 0);
+    QVERIFY(!control<QPushButton>("Eliminar")->isEnabled());
+    QVERIFY(!control<QPushButton>("Guardar")->isEnabled());
+    // The banner went through the JPEG decoder.
+    QCOMPARE(control<QLabel>("Image1")->pixmap().size(), QSize(365, 66));
+}
+
+void PruebaVentana::anyadirAgregaLoElegidoEnOrden()
+{
+    for (const char *nombre : {"uno.mpg", "dos.mp3", "tres.mpeg"})
+        escribirArchivo(carpeta->filePath(QLatin1String(nombre)), "x");
+
+    {
+        Respondedor respondedor([&](QWidget *modal) {
+            QCOMPARE(modal->objectName(), QStringLiteral("DAbrir"));
+            escribirEnDialogo(modal, carpeta->path(), QStringLiteral("\"tres.mpeg\" \"uno.mpg\" \"dos.mp3\""));
+        });
+        control<QPushButton>("Anyadir")->click();
+    }
+    const QStringList tres = {carpeta->filePath("tres.mpeg"), carpeta->filePath("uno.mpg"),
+                              carpeta->filePath("dos.mp3")};
+    QCOMPARE(entradas(), tres);
+    QVERIFY(control<QPushButton>("Eliminar")->isEnabled());
+    QVERIFY(control<QPushButton>("Guardar")->isEnabled());
+
+    // A file already listed is listed again.
+    Respondedor otra([&](QWidget *modal) { escribirEnDialogo(modal, carpeta->path(), QStringLiteral("uno.mpg")); });
+    control<QPushButton>("Anyadir")->click();
+    QCOMPARE(entradas(), tres + QStringList{carpeta->filePath("uno.mpg")});
+}
+
+void PruebaVentana::cancelarLosDialogosNoCambiaNada()
+{
+    Respondedor respondedor; // rejects every dialog
+    control<QPushButton>("Anyadir")->click();
+    QCOMPARE(lista()->count(), 0);
+    QVERIFY(!control<QPushButton>("Guardar")->isEnabled());
+
+    llenar({carpeta->filePath("no-importa.mpg")});
+    control<QPushButton>("Guardar")->click();
+    QCOMPARE(respondedor.otrosModales, 2);
+    QVERIFY(respondedor.cajas.isEmpty()); // no join, so no box of any kind
+    QVERIFY(QDir(carpeta->path()).isEmpty());
+}
+
+void PruebaVentana::guardarCompletaLaExtensionDelFiltro_data()
+{
+    QTest::addColumn<QString>("tecleado");
+    QTest::addColumn<QString>("filtro");
+    QTest::addColumn<QString>("destino");
+    QTest::newRow("sin extension, filtro mpg") << "junto" << "" << "junto.mpg";
+    QTest::newRow("sin extension, filtro mp3") << "junto" << "(*.mp3) (*.mp3)" << "junto.mp3";
+    QTest::newRow("con su extension") << "junto.mpeg" << "" << "junto.mpeg";
+}
+
+void PruebaVentana::guardarCompletaLaExtensionDelFiltro()
+{
+    QFETCH(QString, tecleado);
+    QFETCH(QString, filtro);
+    QFETCH(QString, destino);
+
+    escribirArchivo(carpeta->filePath("a.mpg"), "datos");
+    llenar({carpeta->filePath("a.mpg")});
+    Respondedor respondedor([&](QWidget *modal) {
+        QCOMPARE(modal->objectName(), QStringLiteral("DGuardar"));
+        escribirEnDialogo(modal, carpeta->path(), tecleado, filtro);
+    });
+    control<QPushButton>("Guardar")->click();
+    QCOMPARE(respondedor.cajas.value(0).titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(leerArchivo(carpeta->filePath(destino)), QByteArray("datos"));
+}
+
+void PruebaVentana::editarLaLista_data()
+{
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<QStringList>("antes");
+    QTest::addColumn<int>("elegida");
+    QTest::addColumn<QStringList>("despues");
+    QTest::addColumn<int>("elegidaDespues");
+
+    const QStringList abc = {"a", "b", "c"};
+    QTest::newRow("eliminar la elegida") << "Eliminar" << abc << 1 << QStringList{"a", "c"} << 1;
+    QTest::newRow("eliminar sin elegir quita la ultima") << "Eliminar" << abc << -1 << QStringList{"a", "b"} << -1;
+    QTest::newRow("eliminar la unica") << "Eliminar" << QStringList{"a"} << -1 << QStringList{} << -1;
+    QTest::newRow("subir la del medio") << "Arriba" << abc << 1 << QStringList{"b", "a", "c"} << 0;
+    QTest::newRow("subir la primera") << "Arriba" << abc << 0 << abc << 0;
+    QTest::newRow("subir sin elegir") << "Arriba" << abc << -1 << abc << -1;
+    QTest::newRow("subir en lista vacia") << "Arriba" << QStringList{} << -1 << QStringList{} << -1;
+    QTest::newRow("bajar la del medio") << "Abajo" << abc << 1 << QStringList{"a", "c", "b"} << 2;
+    QTest::newRow("bajar la ultima") << "Abajo" << abc << 2 << abc << 2;
+    QTest::newRow("bajar sin elegir") << "Abajo" << abc << -1 << abc << -1;
+    QTest::newRow("bajar en lista vacia") << "Abajo" << QStringList{} << -1 << QStringList{} << -1;
+}
+
+void PruebaVentana::editarLaLista()
+{
+    QFETCH(QString, boton);
+    QFETCH(QStringList, antes);
+    QFETCH(int, elegida);
+    QFETCH(QStringList, despues);
+    QFETCH(int, elegidaDespues);
+
+    if (!antes.isEmpty())
+        llenar(antes);
+    lista()->setCurrentRow(elegida);
+    ventanas->form1.findChild<QAbstractButton *>(boton)->click();
+
+    QCOMPARE(entradas(), despues);
+    QCOMPARE(lista()->currentRow(), elegidaDespues);
+    QCOMPARE(control<QPushButton>("Eliminar")->isEnabled(), !despues.isEmpty());
+    QCOMPARE(control<QPushButton>("Guardar")->isEnabled(), !despues.isEmpty());
+}
+
+void PruebaVentana::unaEntradaSubeHastaArribaPasoAPaso()
+{
+    llenar({"a", "b", "c", "d"});
+    lista()->setCurrentRow(3);
+    auto *arriba = control<QToolButton>("Arriba");
+    for (const QStringList &paso :
+         {QStringList{"a", "b", "d", "c"}, QStringList{"a", "d", "b", "c"}, QStringList{"d", "a", "b", "c"},
+          QStringList{"d", "a", "b", "c"}}) {
+        arriba->click();
+        QCOMPARE(entradas(), paso);
+    }
+    auto *abajo = control<QToolButton>("Abajo");
+    for (int i = 0; i < 4; ++i)
+        abajo->click();
+    QCOMPARE(entradas(), (QStringList{"a", "b", "c", "d"}));
+}
+
+void PruebaVentana::ayuda_data()
+{
+    QTest::addColumn<bool>("hayAyuda");
+    QTest::newRow("con Ayuda.txt") << true;
+    QTest::newRow("sin Ayuda.txt") << false;
+}
+
+void PruebaVentana::ayuda()
+{
+    QFETCH(bool, hayAyuda);
+
+    const QString antes = QDir::currentPath();
+    QDir::setCurrent(carpeta->path());
+    if (hayAyuda)
+        escribirArchivo(carpeta->filePath("Ayuda.txt"), "ayuda");
+    QStringList pedidos;
+    plataforma::sustituirAbridor([&](const QString &objetivo, plataforma::Ventana ventana) {
+        pedidos << objetivo;
+        return ventana == plataforma::Ventana::Maximizada;
+    });
+
+    Respondedor respondedor;
+    control<QPushButton>("Ayuda")->click();
+    QDir::setCurrent(antes);
+
+    if (hayAyuda) {
+        QCOMPARE(pedidos, QStringList{"Ayuda.txt"});
+        QVERIFY(respondedor.cajas.isEmpty());
+    } else {
+        QVERIFY(pedidos.isEmpty());
+        QCOMPARE(respondedor.cajas.size(), 1);
+        QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("No se encuentra el archivo de ayuda: Ayuda.txt"));
+        QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Error"));
+        QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
+    }
+}
+
+void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar()
+{
+    const QByteArray datos = bytesDePrueba(6 * 10001, 3);
+    escribirArchivo(carpeta->filePath("a.mpg"), datos);
+    llenar({carpeta->filePath("a.mpg")});
+    const QString destino = carpeta->filePath("destino.mpg");
+
+    bool pulsado = false;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&](int valor) {
+        if (!pulsado && valor > 0) {
+            pulsado = true;
+            control<QPushButton>("Salir")->click();
+        }
+    });
+    Respondedor respondedor([&](QWidget *modal) { escribirEnDialogo(modal, carpeta->path(), "destino.mpg"); });
+    // The join is started from the main loop, as a click would be.
+    QTimer::singleShot(0, control<QPushButton>("Guardar"), &QPushButton::click);
+    QCOMPARE(plataforma::ejecutarBucle(), 0);
+
+    QVERIFY(pulsado);
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(leerArchivo(destino), datos);
+}
+
+QTEST_MAIN(PruebaVentana)
+#include "tst_ventana.moc"
