@@ -35,6 +35,7 @@ private Q_SLOTS:
     void ayuda_data();
     void ayuda();
     void salirDuranteUnaJuntaLaDejaTerminar();
+    void cerrarLaVentanaTerminaElPrograma();
 
 private:
     template<typename T>
@@ -293,6 +294,13 @@ void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar()
     QCOMPARE(respondedor.cajas.size(), 1);
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(destino), datos);
+}
+
+void PruebaVentana::cerrarLaVentanaTerminaElPrograma()
+{
+    QTimer::singleShot(0, &ventanas->form1, &QWidget::close);
+    QCOMPARE(plataforma::ejecutarBucle(), 0);
+    QVERIFY(!ventanas->form1.isVisible());
 }
 
 QTEST_MAIN(PruebaVentana)
