@@ -1,14 +1,18 @@
 // The platform layer: I/O error texts from real failures, the error box's
-// full-stop rule, the bar's arithmetic, and JPEG decoding that never exits.
+// full-stop rule, the bar's arithmetic, JPEG decoding that never exits, and
+// what the desktop is asked to open.
 
 #include "Avance.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
+#include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <functional>
 
@@ -28,6 +32,8 @@ private Q_SLOTS:
     void jpegValido();
     void jpegDefectuosoNoTerminaElPrograma_data();
     void jpegDefectuosoNoTerminaElPrograma();
+    void direccionParaElEscritorio_data();
+    void direccionParaElEscritorio();
 };
 
 void PruebaPlataforma::textosDeErroresReales_data()
@@ -140,6 +146,25 @@ void PruebaPlataforma::jpegDefectuosoNoTerminaElPrograma()
     // Reaching the next line is the test: libjpeg's own handler would exit.
     const QImage imagen = plataforma::decodificarJpeg(datos);
     QVERIFY(imagen.isNull() || imagen.width() <= 365);
+}
+
+void PruebaPlataforma::direccionParaElEscritorio_data()
+{
+    QTest::addColumn<QString>("objetivo");
+    QTest::addColumn<QUrl>("direccion");
+    QTest::newRow("correo con blanco tras los dos puntos")
+        << "mailto: alguien@example.org" << QUrl(QStringLiteral("mailto:alguien@example.org"));
+    QTest::newRow("correo sin blanco") << "mailto:alguien@example.org" << QUrl(QStringLiteral("mailto:alguien@example.org"));
+    QTest::newRow("pagina web") << "http://www.example.net/a b" << QUrl(QStringLiteral("http://www.example.net/a%20b"));
+    QTest::newRow("archivo en la carpeta actual")
+        << "Ayuda.txt" << QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("Ayuda.txt")));
+}
+
+void PruebaPlataforma::direccionParaElEscritorio()
+{
+    QFETCH(QString, objetivo);
+    QFETCH(QUrl, direccion);
+    QCOMPARE(plataforma::direccionDe(objetivo), direccion);
 }
 
 QTEST_MAIN(PruebaPlataforma)

@@ -14,16 +14,20 @@ Abridor &abridorDePruebas()
     return abridor;
 }
 
-QUrl direccion(const QString &objetivo)
-{
-    // A link carries its scheme; anything else is a file of ours.
-    const QUrl url(objetivo, QUrl::TolerantMode);
-    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
-        return url;
-    return QUrl::fromLocalFile(QFileInfo(objetivo).absoluteFilePath());
-}
-
 } // namespace
+
+QUrl direccionDe(const QString &objetivo)
+{
+    // A link carries its scheme; anything else (a one-letter "scheme" is a
+    // drive) is a file of ours.
+    const QUrl url(objetivo, QUrl::TolerantMode);
+    if (url.scheme().size() <= 1)
+        return QUrl::fromLocalFile(QFileInfo(objetivo).absoluteFilePath());
+    // Links may be written with blanks after the colon ("mailto: a@b"), which
+    // the URL would otherwise keep as part of the address ("%20a@b").
+    const qsizetype dosPuntos = objetivo.indexOf(QLatin1Char(':'));
+    return QUrl(objetivo.left(dosPuntos + 1) + objetivo.mid(dosPuntos + 1).trimmed(), QUrl::TolerantMode);
+}
 
 bool abrirConEscritorio(const QString &objetivo, Ventana ventana)
 {
@@ -31,7 +35,7 @@ bool abrirConEscritorio(const QString &objetivo, Ventana ventana)
         return abridorDePruebas()(objetivo, ventana);
     // The desktop's handler decides how its window opens; a maximised
     // request cannot be passed on through the portal or xdg-open.
-    return QDesktopServices::openUrl(direccion(objetivo));
+    return QDesktopServices::openUrl(direccionDe(objetivo));
 }
 
 void sustituirAbridor(Abridor abridor)

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QUrl;
+
 // Hands a file or a link to the desktop's default handler. Nothing goes
 // through a shell: the target is one argument, never part of a command line.
 namespace plataforma {
@@ -12,6 +14,10 @@ enum class Ventana { Normal, Maximizada };
 
 // Returns whether the desktop accepted the request.
 bool abrirConEscritorio(const QString &objetivo, Ventana ventana = Ventana::Normal);
+
+// What the desktop is asked to open for `objetivo`: a link as a URL, a
+// file name as the URL of that file, relative to the current folder.
+[[nodiscard]] QUrl direccionDe(const QString &objetivo);
 
 // Tests record what would be opened instead of starting a viewer.
 using Abridor = std::function<bool(const QString &objetivo, Ventana ventana)>;
