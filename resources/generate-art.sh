@@ -65,8 +65,10 @@ convert \
 
 # --- About window banner -------------------------------------------------
 # Handwritten name on the dialog grey, between two hairlines that fade out.
-# The dialog shows only x 5-245, y 8-57 of it, so the name keeps to
-# x 70-183, y 10-54.
+# The dialog draws the picture from its top-left corner into a 241x50 area
+# placed 5 left of and 8 above its client area, so only x 5-240, y 8-49
+# show: the name keeps to x 74-170, y 10-49 (shadow included), centred on
+# x 122, and the hairlines sit as far from it on either side.
 # Left hairline: opaque at its right end, next to the name; the right one
 # is its mirror image.
 convert -size 44x1 xc:'#2a9a98' \( -size 1x44 gradient:white-black -rotate 90 \) \
@@ -74,13 +76,13 @@ convert -size 44x1 xc:'#2a9a98' \( -size 1x44 gradient:white-black -rotate 90 \)
 convert "$TMP/line-left.png" -flop "$TMP/line-right.png"
 # shellcheck disable=SC2086
 convert -size 250x60 xc:'#f0f0f0' -gravity NorthWest \
-    "$TMP/line-left.png" -geometry +18+36 -compose over -composite \
-    "$TMP/line-right.png" -geometry +192+36 -compose over -composite \
-    \( -size 250x60 xc:none -font "$FONT_SCRIPT" -pointsize 48 \
-        -fill 'rgba(0,40,60,0.35)' -annotate +70+11 Tarviq -blur 0x1.5 \) \
+    "$TMP/line-left.png" -geometry +20+32 -compose over -composite \
+    "$TMP/line-right.png" -geometry +181+32 -compose over -composite \
+    \( -size 250x60 xc:none -font "$FONT_SCRIPT" -pointsize 42 \
+        -fill 'rgba(0,40,60,0.35)' -annotate +73+10 Tarviq -blur 0x1.5 \) \
         -geometry +0+0 -compose over -composite \
-    \( -size 250x60 xc:none -font "$FONT_SCRIPT" -pointsize 48 \
-        -fill '#16407a' -annotate +68+9 Tarviq \) -compose over -composite \
+    \( -size 250x60 xc:none -font "$FONT_SCRIPT" -pointsize 42 \
+        -fill '#16407a' -annotate +71+8 Tarviq \) -compose over -composite \
     $JPEG_OPTS acerca.jpg
 
 # --- Button glyphs -------------------------------------------------------

@@ -4,13 +4,40 @@
 
 #include <QDialog>
 
-// The About window: the program's name, its maker, links and thanks.
+#include <array>
+
+// The About window: the program's name, its maker, links and thanks. A
+// link loses its underline while the pointer is on it and gets it back
+// when the pointer moves over the window's bare background.
 class TForm2 : public QDialog, private Ui::TForm2
 {
     Q_OBJECT
 
 public:
     explicit TForm2(QWidget *parent = nullptr);
+
+    void Button1Click();
+    void Label4Click();
+    void Label6Click();
+    void Label11Click();
+    // Shared by the three links; `enviador` is the one under the pointer.
+    void Label6MouseMove(QLabel *enviador);
+    void FormMouseMove();
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+    void mouseMoveEvent(QMouseEvent *evento) override;
+    // A label has no click or pointer signals; the links' events are taken
+    // here and handed to their handlers.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    struct Enlace
+    {
+        QLabel *etiqueta;
+        void (TForm2::*alPulsar)();
+    };
+    std::array<Enlace, 3> enlaces() const;
 };
 
 extern TForm2 *Form2;

@@ -1,0 +1,224 @@
+// The About window: shown modally from the main window and closed by "Ok"
+// or the close box, the links' underline under real pointer moves, and the
+// targets the links hand to the desktop.
+
+#include "Ayudantes.h"
+#include "Ventanas.h"
+#include "plataforma/Escritorio.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <memory>
+
+class PruebaAcerca : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void seMuestraYSeCierra_data();
+    void seMuestraYSeCierra();
+    void subrayadoAlMoverElPuntero_data();
+    void subrayadoAlMoverElPuntero();
+    void cadaEnlacePideSuDestino_data();
+    void cadaEnlacePideSuDestino();
+    void soltarFueraDelEnlaceNoLoAbre();
+
+private:
+    template<typename T = QLabel>
+    T *control(const char *nombre) const
+    {
+        return Form2->findChild<T *>(QLatin1String(nombre));
+    }
+    QStringList enlacesSubrayados() const;
+    // Moves the pointer, with no button held, to `punto` of the About window.
+    void moverA(QPoint punto) const;
+
+    std::unique_ptr<Ventanas> ventanas;
+};
+
+namespace {
+const char *const Enlaces[] = {"Label4", "Label6", "Label11"};
+// A point of the window that no control covers.
+const QPoint Fondo(220, 80);
+} // namespace
+
+void PruebaAcerca::init()
+{
+    ventanas = std::make_unique<Ventanas>();
+}
+
+void PruebaAcerca::cleanup()
+{
+    plataforma::sustituirAbridor({});
+    ventanas.reset();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QStringList PruebaAcerca::enlacesSubrayados() const
+{
+    QStringList subrayados;
+    for (const char *enlace : Enlaces) {
+        if (control(enlace)->font().underline())
+            subrayados << QLatin1String(enlace);
+    }
+    return subrayados;
+}
+
+void PruebaAcerca::moverA(QPoint punto) const
+{
+    // The offscreen cursor delivers the move to the window under it, and Qt
+    // picks the widget at that point as it would for a real pointer.
+    QTest::mouseMove(Form2, punto);
+}
+
+void PruebaAcerca::seMuestraYSeCierra_data()
+{
+    QTest::addColumn<bool>("conOk");
+    QTest::newRow("con Ok") << true;
+    QTest::newRow("con el cuadro de cierre") << false;
+}
+
+void PruebaAcerca::seMuestraYSeCierra()
+{
+    QFETCH(bool, conOk);
+
+    ventanas->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    auto *arriba = ventanas->form1.findChild<QToolButton *>(QStringLiteral("Arriba"));
+    QSignalSpy pulsaciones(arriba, &QToolButton::pressed);
+    const auto pulsarArriba = [&] {
+        QTest::mouseClick(ventanas->form1.windowHandle(), Qt::LeftButton, {},
+                          arriba->mapTo(&ventanas->form1, arriba->rect().center()));
+    };
+
+    QWidget *visto = nullptr;
+    Respondedor respondedor([&](QWidget *modal) {
+        visto = modal;
+        // The main window takes no clicks while the About window is up.
+        pulsarArriba();
+        if (conOk)
+            QTest::mouseClick(control<QPushButton>("Button1"), Qt::LeftButton);
+        else
+            modal->windowHandle()->close();
+    });
+    ventanas->form1.findChild<QPushButton *>(QStringLiteral("Acerca"))->click();
+
+    QCOMPARE(visto, Form2);
+    QCOMPARE(respondedor.otrosModales, 1);
+    QVERIFY(!Form2->isVisible());
+    QCOMPARE(pulsaciones.count(), 0);
+    // The same click reaches it again once the About window is gone.
+    pulsarArriba();
+    QCOMPARE(pulsaciones.count(), 1);
+}
+
+void PruebaAcerca::subrayadoAlMoverElPuntero_data()
+{
+    QTest::addColumn<QStringList>("recorrido");
+    QTest::addColumn<QStringList>("subrayados");
+
+    const QStringList todos = {"Label4", "Label6", "Label11"};
+    QTest::newRow("sobre el correo") << QStringList{"Label4"} << QStringList{"Label6", "Label11"};
+    QTest::newRow("del enlace al fondo") << QStringList{"Label6", "fondo"} << todos;
+    QTest::newRow("de un enlace a otro") << QStringList{"Label4", "Label11"} << QStringList{"Label6"};
+    QTest::newRow("del enlace a una etiqueta") << QStringList{"Label6", "Label5"} << QStringList{"Label4", "Label11"};
+    QTest::newRow("del enlace al agradecimiento")
+        << QStringList{"Label11", "Label10"} << QStringList{"Label4", "Label6"};
+    QTest::newRow("del enlace al banner") << QStringList{"Label4", "Image1"} << QStringList{"Label6", "Label11"};
+    QTest::newRow("del enlace al boton") << QStringList{"Label11", "Button1"} << QStringList{"Label4", "Label6"};
+    QTest::newRow("por los tres y al fondo") << QStringList{"Label4", "Label6", "Label11", "fondo"} << todos;
+}
+
+void PruebaAcerca::subrayadoAlMoverElPuntero()
+{
+    QFETCH(QStringList, recorrido);
+    QFETCH(QStringList, subrayados);
+
+    // Shown on its own, so that no other window lies under the pointer.
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QVERIFY(!Form2->childAt(Fondo));
+    moverA(Fondo);
+    QCOMPARE(enlacesSubrayados(), (QStringList{"Label4", "Label6", "Label11"}));
+
+    for (const QString &destino : recorrido) {
+        if (destino == QLatin1String("fondo")) {
+            moverA(Fondo);
+        } else {
+            auto *widget = Form2->findChild<QWidget *>(destino);
+            // The middle of the part that shows: the banner sticks out of the window.
+            const QRect visible = widget->geometry() & Form2->rect();
+            QCOMPARE(Form2->childAt(visible.center()), widget);
+            moverA(visible.center());
+        }
+    }
+    QCOMPARE(enlacesSubrayados(), subrayados);
+
+    // Hiding the window keeps a link as it was left.
+    Form2->hide();
+    Form2->show();
+    QCOMPARE(enlacesSubrayados(), subrayados);
+}
+
+void PruebaAcerca::cadaEnlacePideSuDestino_data()
+{
+    QTest::addColumn<QString>("enlace");
+    QTest::addColumn<QString>("destino");
+    QTest::newRow("correo") << "Label4" << "mailto: bx@example.org";
+    QTest::newRow("pagina del autor") << "Label6" << "http://berulax.example.org";
+    QTest::newRow("pagina del programa") << "Label11" << "http://tarviq.example.net";
+}
+
+void PruebaAcerca::cadaEnlacePideSuDestino()
+{
+    QFETCH(QString, enlace);
+    QFETCH(QString, destino);
+
+    QStringList pedidos;
+    QList<plataforma::Ventana> ventanasPedidas;
+    // The desktop refuses: that is not shown to the user.
+    plataforma::sustituirAbridor([&](const QString &objetivo, plataforma::Ventana ventana) {
+        pedidos << objetivo;
+        ventanasPedidas << ventana;
+        return false;
+    });
+    Respondedor respondedor;
+    Form2->show();
+    auto *etiqueta = Form2->findChild<QLabel *>(enlace);
+    QVERIFY(etiqueta);
+    QTest::mouseClick(etiqueta, Qt::LeftButton);
+
+    QCOMPARE(pedidos, QStringList{destino});
+    QCOMPARE(ventanasPedidas, QList<plataforma::Ventana>{plataforma::Ventana::Normal});
+    // What the link shows is what it opens.
+    QVERIFY(destino.endsWith(etiqueta->text()));
+    QCOMPARE(etiqueta->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(respondedor.cajas.isEmpty());
+    QVERIFY(Form2->isVisible());
+}
+
+void PruebaAcerca::soltarFueraDelEnlaceNoLoAbre()
+{
+    QStringList pedidos;
+    plataforma::sustituirAbridor([&](const QString &objetivo, plataforma::Ventana) {
+        pedidos << objetivo;
+        return true;
+    });
+    Form2->show();
+    auto *correo = control("Label4");
+    QTest::mousePress(correo, Qt::LeftButton);
+    QTest::mouseRelease(correo, Qt::LeftButton, {}, QPoint(correo->width() + 10, 5));
+    QTest::mouseClick(correo, Qt::RightButton);
+    QVERIFY(pedidos.isEmpty());
+}
+
+QTEST_MAIN(PruebaAcerca)
+#include "tst_acerca.moc"
