@@ -10,9 +10,12 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -70,6 +73,40 @@ std::runtime_error DestinoEsOrigen(const QString &destino)
             .toStdString());
 }
 
+// The files of this machine among the dropped addresses, in the drop's
+// order. Folders, addresses of other machines or other schemes, and names
+// relative to who knows what folder are left out.
+QStringList archivosLocales(const QMimeData *datos)
+{
+    QStringList rutas;
+    if (!datos || !datos->hasUrls())
+        return rutas;
+    for (QUrl url : datos->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+            url.setHost(QString());
+        if (!url.host().isEmpty())
+            continue;
+        const QString ruta = url.toLocalFile();
+        const QFileInfo info(ruta);
+        if (info.isAbsolute() && info.isFile())
+            rutas << ruta;
+    }
+    return rutas;
+}
+
+// A drop is taken as a copy even when the file manager offers a move: a
+// move would have it delete the user's files once they are listed.
+bool aceptarComoCopia(QDropEvent *evento)
+{
+    if (!(evento->possibleActions() & Qt::CopyAction) || archivosLocales(evento->mimeData()).isEmpty())
+        return false;
+    evento->setDropAction(Qt::CopyAction);
+    evento->accept();
+    return true;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent)
@@ -107,6 +144,10 @@ TForm1::TForm1(QWidget *parent)
     alPulsar(Ayuda, this, &TForm1::AyudaClick);
     alPulsar(Salir, this, &TForm1::SalirClick);
     alPulsar(Acerca, this, &TForm1::AcercaClick);
+
+    // The list and the rest of the window take no drops of their own, so a
+    // drop anywhere on the window reaches it.
+    setAcceptDrops(true);
 }
 
 TForm1::~TForm1() = default;
@@ -129,12 +170,31 @@ void TForm1::actualizarBotones()
     Guardar->setEnabled(Lista->count() > 0 && !juntando);
 }
 
+void TForm1::anyadirALaLista(const QStringList &rutas)
+{
+    Lista->addItems(rutas);
+    actualizarBotones();
+}
+
 void TForm1::AnyadirClick()
 {
     if (DAbrir->exec() != QDialog::Accepted)
         return;
-    Lista->addItems(DAbrir->selectedFiles());
-    actualizarBotones();
+    anyadirALaLista(DAbrir->selectedFiles());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent *evento)
+{
+    if (!aceptarComoCopia(evento))
+        evento->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent *evento)
+{
+    if (aceptarComoCopia(evento))
+        anyadirALaLista(archivosLocales(evento->mimeData()));
+    else
+        evento->ignore();
 }
 
 void TForm1::EliminarClick()

@@ -33,11 +33,17 @@ public:
 protected:
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
+    // Files dropped from a file manager are appended as "Añadir archivo"
+    // appends them.
+    void dragEnterEvent(QDragEnterEvent *evento) override;
+    void dropEvent(QDropEvent *evento) override;
 
 private:
     // "Eliminar" needs a file to remove; "Juntar y guardar" needs one to
     // join and no join already running.
     void actualizarBotones();
+    // Appends the paths, in their order, at the end of the list.
+    void anyadirALaLista(const QStringList &rutas);
     void rehusarDestinoEntreOrigenes(const QString &destino) const;
 
     QFileDialog *const DAbrir;

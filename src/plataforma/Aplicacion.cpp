@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -27,6 +28,15 @@ void prepararAplicacion(QApplication &aplicacion)
 
     // Closing the main window ends the program, whatever else is shown.
     aplicacion.setQuitOnLastWindowClosed(false);
+
+    // Every window and the task bar entry carry the program's icon, drawn
+    // at each size rather than scaled from one. Desktops that match windows
+    // to their menu entry by the desktop file's name find tarviq.desktop.
+    QIcon icono;
+    for (const int lado : {16, 32, 48, 64, 128, 256})
+        icono.addFile(QStringLiteral(":/icons/tarviq-%1.png").arg(lado), QSize(lado, lado));
+    aplicacion.setWindowIcon(icono);
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarviq"));
 }
 
 void procesarMensajes()

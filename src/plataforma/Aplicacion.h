@@ -12,8 +12,9 @@ class QWidget;
 // message boxes, the default error handler and the program's title.
 namespace plataforma {
 
-// Loads Qt's own translations for the system's language and maps the
-// windows' declared font onto one this system has.
+// Loads Qt's own translations for the system's language, maps the
+// windows' declared font onto one this system has, and gives the desktop
+// the program's icon and the name of its desktop file.
 void prepararAplicacion(QApplication &aplicacion);
 
 // Lets Qt handle every event that is waiting, once, and returns.
