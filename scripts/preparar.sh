@@ -10,6 +10,9 @@ paquetes=(
     libjpeg62-turbo-dev
     fonts-liberation2 fonts-dejavu-core
     xdg-utils
+    # The Debian package and its checks: CPack's DEB generator (file,
+    # dpkg-shlibdeps) and desktop-file-validate.
+    dpkg-dev file desktop-file-utils
 )
 
 instalar_lo_que_falta() {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Debian package as scripts/package makes it: its standard file name,
+# its control fields (with the libraries dpkg-shlibdeps found), its files,
+# and a menu entry that passes desktop-file-validate.
+# Usage: paquete.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+
+for herramienta in cpack dpkg dpkg-deb dpkg-shlibdeps desktop-file-validate; do
+    if ! command -v "$herramienta" > /dev/null; then
+        echo "SKIP: $herramienta not found (packages dpkg-dev and desktop-file-utils); no package was built"
+        exit 77
+    fi
+done
+
+temporal=$(mktemp -d)
+trap 'rm -rf "$temporal"' EXIT
+fallo() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$temporal" > "$temporal/cpack.log" 2>&1 ||
+    { cat "$temporal/cpack.log"; fallo "cpack failed"; }
+
+paquete="$temporal/tarviq_${version}_$(dpkg --print-architecture).deb"
+[ -f "$paquete" ] || fallo "no $(basename "$paquete"); cpack made: $(ls "$temporal")"
+
+campo() { dpkg-deb -f "$paquete" "$1"; }
+[ "$(campo Package)" = tarviq ] || fallo "Package: $(campo Package)"
+[ "$(campo Version)" = "$version" ] || fallo "Version: $(campo Version)"
+[[ "$(campo Maintainer)" == *@example.org* ]] || fallo "Maintainer: $(campo Maintainer)"
+dependencias=$(campo Depends)
+for biblioteca in libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo libc6; do
+    [[ "$dependencias" == *"$biblioteca "* ]] || fallo "Depends lacks $biblioteca: $dependencias"
+done
+
+listado=$(dpkg-deb -c "$paquete")
+contenido=$(awk '{print $NF}' <<< "$listado")
+for archivo in \
+    ./usr/bin/tarviq \
+    ./usr/share/applications/tarviq.desktop \
+    ./usr/share/icons/hicolor/16x16/apps/tarviq.png \
+    ./usr/share/icons/hicolor/32x32/apps/tarviq.png \
+    ./usr/share/icons/hicolor/48x48/apps/tarviq.png \
+    ./usr/share/icons/hicolor/64x64/apps/tarviq.png \
+    ./usr/share/icons/hicolor/128x128/apps/tarviq.png \
+    ./usr/share/icons/hicolor/256x256/apps/tarviq.png \
+    ./usr/share/icons/hicolor/scalable/apps/tarviq.svg \
+    ./usr/share/tarviq/Ayuda.txt; do
+    grep -qxF "$archivo" <<< "$contenido" || fallo "the package lacks $archivo"
+done
+# Files owned by root, the program executable by all.
+awk '$2 != "root/root" { print; bad = 1 } END { exit bad }' <<< "$listado" || fallo "files not owned by root"
+grep -q '^-rwxr-xr-x .* \./usr/bin/tarviq$' <<< "$listado" || fallo "usr/bin/tarviq is not rwxr-xr-x"
+
+dpkg-deb -x "$paquete" "$temporal/raiz"
+entrada="$temporal/raiz/usr/share/applications/tarviq.desktop"
+grep -qxF "Exec=/usr/bin/tarviq" "$entrada" || fallo "Exec: $(grep '^Exec=' "$entrada")"
+grep -qxF "Path=/usr/share/tarviq" "$entrada" || fallo "Path: $(grep '^Path=' "$entrada")"
+desktop-file-validate "$entrada" || fallo "desktop-file-validate rejects the package's desktop file"
+
+echo "PASS: $(basename "$paquete")"
+echo "Depends: $dependencias"
+echo "$listado"
