@@ -75,7 +75,7 @@ std::runtime_error DestinoEsOrigen(const QString &destino)
 
 // The files of this machine among the dropped addresses, in the drop's
 // order. Folders, addresses of other machines or other schemes, and names
-// relative to who knows what folder are left out.
+// that are not absolute are left out.
 QStringList archivosLocales(const QMimeData *datos)
 {
     QStringList rutas;
