@@ -1,5 +1,7 @@
 #include "plataforma/Archivos.h"
 
+#include "plataforma/Fallos.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -93,6 +95,8 @@ void ArchivoBloques::fallar(int codigo) const
 
 ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
 {
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta))
+        throw ErrorES(fallo, ruta);
     // O_NONBLOCK: a FIFO or a terminal named by mistake must fail or end,
     // never wait for a peer. Regular files ignore it.
     const int modo = (acceso == Acceso::Lectura ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
@@ -112,6 +116,8 @@ ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
 
 ArchivoBloques ArchivoBloques::crear(const QString &ruta)
 {
+    if (const int fallo = falloProgramado(Operacion::Crear, ruta))
+        throw ErrorES(fallo, ruta);
     const int descriptor = ::open(nativo(ruta).constData(),
                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0)
@@ -121,6 +127,8 @@ ArchivoBloques ArchivoBloques::crear(const QString &ruta)
 
 qint64 ArchivoBloques::tamanyo() const
 {
+    if (const int fallo = falloProgramado(Operacion::Tamanyo, ruta_))
+        fallar(fallo);
     struct stat datos {};
     if (::fstat(descriptor_, &datos) != 0)
         fallar(errno);
@@ -129,12 +137,16 @@ qint64 ArchivoBloques::tamanyo() const
 
 void ArchivoBloques::situar(qint64 posicion)
 {
+    if (const int fallo = falloProgramado(Operacion::Situar, ruta_))
+        fallar(fallo);
     if (::lseek(descriptor_, posicion, SEEK_SET) < 0)
         fallar(errno);
 }
 
 qint64 ArchivoBloques::posicion() const
 {
+    if (const int fallo = falloProgramado(Operacion::Posicion, ruta_))
+        fallar(fallo);
     const off_t actual = ::lseek(descriptor_, 0, SEEK_CUR);
     if (actual < 0)
         fallar(errno);
@@ -143,6 +155,8 @@ qint64 ArchivoBloques::posicion() const
 
 qint64 ArchivoBloques::leerBloque(char *destino, qint64 cuantos)
 {
+    if (const int fallo = falloProgramado(Operacion::Leer, ruta_))
+        fallar(fallo);
     for (;;) {
         const ssize_t leidos = ::read(descriptor_, destino, size_t(cuantos));
         if (leidos >= 0)
@@ -154,6 +168,8 @@ qint64 ArchivoBloques::leerBloque(char *destino, qint64 cuantos)
 
 void ArchivoBloques::escribirBloque(const char *origen, qint64 cuantos)
 {
+    if (const int fallo = falloProgramado(Operacion::Escribir, ruta_))
+        fallar(fallo);
     while (cuantos > 0) {
         const ssize_t escritos = ::write(descriptor_, origen, size_t(cuantos));
         if (escritos < 0) {
@@ -171,17 +187,22 @@ void ArchivoBloques::escribirBloque(const char *origen, qint64 cuantos)
 
 void ArchivoBloques::truncar(qint64 longitud)
 {
+    if (const int fallo = falloProgramado(Operacion::Truncar, ruta_))
+        fallar(fallo);
     if (::ftruncate(descriptor_, longitud) != 0)
         fallar(errno);
 }
 
 void ArchivoBloques::cerrar()
 {
+    const int fallo = falloProgramado(Operacion::Cerrar, ruta_);
     const int descriptor = std::exchange(descriptor_, -1);
     // Linux releases the descriptor even when close reports an error, so it
     // is never retried; the error itself (a delayed write failure) is real.
     if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
         fallar(errno);
+    if (fallo)
+        fallar(fallo);
 }
 
 bool ArchivoBloques::esElMismoQue(const ArchivoBloques &otro) const
@@ -202,6 +223,10 @@ bool FileExists(const QString &ruta)
 
 bool DeleteFile(const QString &ruta)
 {
+    if (const int fallo = falloProgramado(Operacion::Borrar, ruta)) {
+        errno = fallo;
+        return false;
+    }
     return ::unlink(nativo(ruta).constData()) == 0;
 }
 

@@ -66,7 +66,7 @@ private:
 
 // True when a file (not a folder) of that name exists.
 [[nodiscard]] bool FileExists(const QString &ruta);
-// Deletes the named file; true when it is gone.
+// Deletes the named file; true when it is gone, otherwise errno tells why.
 bool DeleteFile(const QString &ruta);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);

@@ -1,0 +1,73 @@
+#include "plataforma/Fallos.h"
+
+#include <array>
+#include <vector>
+
+namespace plataforma {
+
+namespace {
+
+struct Plan
+{
+    Operacion operacion;
+    int enLaLlamada;
+    int codigo;
+};
+
+constexpr int CuantasOperaciones = int(Operacion::Truncar) + 1;
+
+// All on the GUI thread, like every file operation of the program.
+std::vector<Plan> planes;
+std::function<void(Operacion, const QString &)> observador;
+std::array<int, CuantasOperaciones> llamadas {};
+
+} // namespace
+
+namespace detalle {
+
+bool vigilando = false;
+
+int revisarLlamada(Operacion operacion, const QString &ruta)
+{
+    const int numero = ++llamadas[std::size_t(operacion)];
+    // A copy: the observer may replace itself, or quit, while it runs.
+    if (const auto copia = observador)
+        copia(operacion, ruta);
+    for (const Plan &plan : planes) {
+        if (plan.operacion == operacion && plan.enLaLlamada == numero)
+            return plan.codigo;
+    }
+    return 0;
+}
+
+} // namespace detalle
+
+void programarFallo(Operacion operacion, int enLaLlamada, int codigo)
+{
+    planes.push_back({operacion, enLaLlamada, codigo});
+    detalle::vigilando = true;
+}
+
+void observarLlamadas(std::function<void(Operacion, const QString &)> nuevo)
+{
+    observador = std::move(nuevo);
+    detalle::vigilando = true;
+}
+
+void quitarFallos()
+{
+    detalle::vigilando = false;
+    planes.clear();
+    observador = nullptr;
+    llamadas.fill(0);
+}
+
+QString nombreDe(Operacion operacion)
+{
+    static const char *const nombres[CuantasOperaciones] = {
+        "abrir", "crear", "tamanyo", "situar", "leer", "escribir", "posicion", "cerrar", "borrar", "truncar",
+    };
+    return QString::fromLatin1(nombres[int(operacion)]);
+}
+
+} // namespace plataforma

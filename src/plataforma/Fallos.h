@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+// Planned failures of the file operations, for the tests: any call of any
+// operation can be made to fail with a chosen error number, exactly where
+// the system could have refused it. The program itself plans nothing, and
+// then every check is a single test of one flag.
+namespace plataforma {
+
+enum class Operacion {
+    Abrir,
+    Crear,
+    Tamanyo,
+    Situar,
+    Leer, // a block read, or a block copied without passing through memory
+    Escribir,
+    Posicion,
+    Cerrar,
+    Borrar,
+    Truncar,
+};
+
+// Makes call number `enLaLlamada` of `operacion` fail with `codigo`. Calls
+// are counted from 1, per operation, from the first plan or observer set
+// after the last quitarFallos(). Plans add up.
+void programarFallo(Operacion operacion, int enLaLlamada, int codigo);
+
+// Calls `observador` before every file operation (before a planned failure
+// too), with the file it works on.
+void observarLlamadas(std::function<void(Operacion, const QString &ruta)> observador);
+
+// Forgets every plan, the observer and the counts.
+void quitarFallos();
+
+// The operation's name as the tests print it: "leer", "cerrar" ...
+QString nombreDe(Operacion operacion);
+
+namespace detalle {
+extern bool vigilando;
+int revisarLlamada(Operacion operacion, const QString &ruta);
+} // namespace detalle
+
+// The error number this call must fail with, or 0 to go ahead.
+inline int falloProgramado(Operacion operacion, const QString &ruta)
+{
+    if (Q_LIKELY(!detalle::vigilando))
+        return 0;
+    return detalle::revisarLlamada(operacion, ruta);
+}
+
+} // namespace plataforma
