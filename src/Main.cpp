@@ -18,6 +18,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 
@@ -105,6 +107,37 @@ bool aceptarComoCopia(QDropEvent *evento)
     evento->setDropAction(Qt::CopyAction);
     evento->accept();
     return true;
+}
+
+// A cancel puts the destination back as it was before the join: cut back to
+// its earlier length, or removed if the join created it. Every step is
+// tried even when an earlier one fails, so one refusal never leaves the rest
+// undone; the first failure is then reported, the destination's first
+// because that is the one the user must know about.
+void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString &destino,
+                   bool destinoCreadoAqui, qint64 longitudPrevia)
+{
+    std::exception_ptr primerFallo;
+    const auto intentar = [&primerFallo](auto &&paso) {
+        try {
+            paso();
+        } catch (...) {
+            if (!primerFallo)
+                primerFallo = std::current_exception();
+        }
+    };
+    if (!destinoCreadoAqui)
+        intentar([&] { salida.truncar(longitudPrevia); });
+    intentar([&] { salida.cerrar(); });
+    // Already gone is as good as removed.
+    if (destinoCreadoAqui)
+        intentar([&] {
+            if (!DeleteFile(destino) && errno != ENOENT)
+                throw plataforma::ErrorES(errno, destino);
+        });
+    intentar([&] { fuente.cerrar(); });
+    if (primerFallo)
+        std::rethrow_exception(primerFallo);
 }
 
 } // namespace
@@ -321,12 +354,7 @@ void TForm1::Juntar(const QString &destino)
                 plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
                                           QStringLiteral("Tarviq - Juntacion cancelada"),
                                           plataforma::Icono::Aviso);
-                fuente.cerrar();
-                if (!destinoCreadoAqui)
-                    salida.truncar(longitudPrevia);
-                salida.cerrar();
-                if (destinoCreadoAqui)
-                    DeleteFile(destino);
+                deshacerJunta(fuente, salida, destino, destinoCreadoAqui, longitudPrevia);
                 return;
             }
             const qint64 leidos = std::min(fuente.leerBloque(bufer.get(), TamanyoBloque), tamanyo - copiados);

@@ -235,11 +235,6 @@ void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
     QCOMPARE(leerArchivo(destino), origenes);
 }
 
-static int descriptoresAbiertos()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
-}
-
 void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto_data()
 {
     QTest::addColumn<QString>("origenQueFalta");

@@ -1,0 +1,427 @@
+// Every call of a file operation that a join makes, failed on purpose one
+// at a time, and a cancel at every block: whatever happens, the sources are
+// untouched, the destination holds its earlier bytes and a prefix of the
+// join (or is as before after a cancel), nothing stays open, the right box
+// is shown, and the next join runs to its end.
+
+#include "Ayudantes.h"
+#include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
+#include "plataforma/Fallos.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <tuple>
+
+using plataforma::Operacion;
+
+namespace {
+
+// Three sources of three passes each: a first block, a middle one and the
+// zero-length pass that ends every source. They differ in how the data
+// ends: a few bytes into a block, on a block's edge, one byte into a block.
+const QList<QPair<QString, qint64>> Origenes = {
+    {QStringLiteral("a.mpg"), 10001 + 7},
+    {QStringLiteral("b.mpg"), 2 * 10001},
+    {QStringLiteral("c.mpg"), 10001 + 1},
+};
+
+// Each operation fails with an error number of its own, so the box shows
+// whether the error reported is the one that happened.
+struct ErrorPlaneado
+{
+    int codigo;
+    QString texto;
+};
+
+ErrorPlaneado errorPara(Operacion operacion)
+{
+    switch (operacion) {
+    case Operacion::Abrir: return {EACCES, QStringLiteral("File access denied.")};
+    case Operacion::Crear: return {ENOSPC, QStringLiteral("I/O error 28.")};
+    case Operacion::Tamanyo: return {EOVERFLOW, QStringLiteral("I/O error 75.")};
+    case Operacion::Situar: return {EINVAL, QStringLiteral("I/O error 22.")};
+    case Operacion::Leer: return {EIO, QStringLiteral("I/O error 5.")};
+    case Operacion::Escribir: return {EFBIG, QStringLiteral("I/O error 27.")};
+    case Operacion::Posicion: return {ESPIPE, QStringLiteral("I/O error 29.")};
+    case Operacion::Cerrar: return {EDQUOT, QStringLiteral("I/O error 122.")};
+    case Operacion::Borrar: return {EBUSY, QStringLiteral("I/O error 16.")};
+    case Operacion::Truncar: return {ETXTBSY, QStringLiteral("I/O error 26.")};
+    }
+    return {};
+}
+
+// One call of a file operation made by a join, and where it fell.
+struct Llamada
+{
+    Operacion operacion;
+    int numero; // among the calls of its operation, from 1
+    QString archivo;
+    int origen; // the source being joined, from 0
+    QString donde;
+    int cajasAntes; // message boxes already answered when it was made
+    bool destinoYaCreado;
+};
+
+int cuantasDe(const QList<Llamada> &llamadas, Operacion operacion)
+{
+    return int(std::count_if(llamadas.cbegin(), llamadas.cend(),
+                             [&](const Llamada &llamada) { return llamada.operacion == operacion; }));
+}
+
+// The three sources and the destination in a folder, listed in the main
+// window, and one join over them.
+class Junta
+{
+public:
+    Junta(Ventanas &ventanas, const QString &carpeta, bool destinoExiste)
+        : ventanas_(ventanas)
+        , carpeta_(carpeta)
+        , destino(carpeta + QStringLiteral("/destino.mpg"))
+    {
+        int semilla = 0;
+        for (const auto &[nombre, tamanyo] : Origenes) {
+            fuentes << bytesDePrueba(tamanyo, ++semilla);
+            escribirArchivo(ruta(nombre), fuentes.last());
+            concatenacion += fuentes.last();
+            lista()->addItem(ruta(nombre));
+        }
+        if (destinoExiste) {
+            previo = bytesDePrueba(3 * 1000 + 11, 40);
+            escribirArchivo(destino, previo);
+        }
+    }
+
+    // Runs the join as "Juntar y guardar" does, under the default error
+    // handler, noting every file operation it makes. With `cancelarTras`
+    // at 0 or more, "Cancelar" is pressed once that many blocks were read.
+    void ejecutar(int cancelarTras = -1)
+    {
+        Respondedor respondedor;
+        int lecturas = 0;
+        int origen = 0;
+        QList<int> pasadas(Origenes.size(), 0);
+        bool creado = false;
+        plataforma::observarLlamadas([&](Operacion operacion, const QString &rutaLlamada) {
+            const QString archivo = QFileInfo(rutaLlamada).fileName();
+            for (int i = 0; i < Origenes.size(); ++i)
+                if (Origenes[i].first == archivo)
+                    origen = i;
+            if (operacion == Operacion::Leer)
+                ++pasadas[origen];
+            const int pasada = pasadas[origen];
+            QString donde;
+            if (respondedor.cajas.size() > 0)
+                donde = QStringLiteral("al deshacer");
+            else if (operacion == Operacion::Cerrar)
+                donde = QStringLiteral("al cerrar");
+            else if (pasada == 0)
+                donde = QStringLiteral("al abrir");
+            else if ((pasada - 1) * 10001 >= Origenes[origen].second)
+                donde = QStringLiteral("pasada %1, la de 0 bytes").arg(pasada);
+            else
+                donde = QStringLiteral("pasada %1").arg(pasada);
+            // Calls on the destination say which source they belong to.
+            if (archivo != Origenes[origen].first)
+                donde = Origenes[origen].first + QStringLiteral(", ") + donde;
+            llamadas.append({operacion, cuantasDe(llamadas, operacion) + 1, archivo, origen, donde,
+                             int(respondedor.cajas.size()), creado});
+            creado = creado || operacion == Operacion::Crear;
+            if (operacion == Operacion::Leer)
+                ++lecturas;
+            if (cancelarTras >= 0 && lecturas == cancelarTras && !Cancelado)
+                Progreso->Button1->click();
+        });
+        plataforma::proteger([&] { ventanas_.form1.Juntar(destino); });
+        plataforma::quitarFallos();
+        cajas = respondedor.cajas;
+    }
+
+    QList<QByteArray> fuentesAhora() const
+    {
+        QList<QByteArray> ahora;
+        for (const auto &origen : Origenes)
+            ahora << leerArchivo(ruta(origen.first));
+        return ahora;
+    }
+
+    // The bytes of every source before `origen`: a failure there must not
+    // take away what earlier sources added.
+    qint64 antesDe(int origen) const
+    {
+        qint64 bytes = 0;
+        for (int i = 0; i < origen; ++i)
+            bytes += fuentes[i].size();
+        return bytes;
+    }
+
+    QString ruta(const QString &nombre) const { return carpeta_ + QLatin1Char('/') + nombre; }
+
+    QListWidget *lista() const { return ventanas_.form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
+
+    Ventanas &ventanas_;
+    QString carpeta_;
+    QString destino;
+    QList<QByteArray> fuentes;
+    QByteArray concatenacion;
+    QByteArray previo;
+    QList<Llamada> llamadas;
+    QList<Respondedor::Caja> cajas;
+};
+
+// The calls of a join of the fixture without failures.
+QList<Llamada> trazar(bool destinoExiste, int cancelarTras = -1)
+{
+    // Windows of its own, so that a test's windows are left as they were.
+    const auto globales = std::make_tuple(Form1, Form2, Progreso);
+    QList<Llamada> llamadas;
+    {
+        QTemporaryDir carpeta;
+        Ventanas ventanas;
+        Junta junta(ventanas, carpeta.path(), destinoExiste);
+        junta.ejecutar(cancelarTras);
+        llamadas = junta.llamadas;
+    }
+    std::tie(Form1, Form2, Progreso) = globales;
+    return llamadas;
+}
+
+QString nombreDeDestino(bool destinoExiste)
+{
+    return destinoExiste ? QStringLiteral("destino existente") : QStringLiteral("destino nuevo");
+}
+
+// The block after which the cleanup of a cancel is failed: the first of
+// the middle source, so that every file is open and something was appended.
+constexpr int CancelarTras = 4;
+
+} // namespace
+
+class PruebaFallos : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void laTablaCubreCadaOperacion();
+    void cadaLlamadaQueFalla_data();
+    void cadaLlamadaQueFalla();
+    void cancelarEnCadaBloque_data();
+    void cancelarEnCadaBloque();
+    void fallosAlDeshacerUnaCancelacion_data();
+    void fallosAlDeshacerUnaCancelacion();
+
+private:
+    void comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado);
+    void comprobarTrasCancelar(const Junta &junta);
+    void comprobarQueLaSiguienteTermina(const Junta &junta);
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<Ventanas> ventanas;
+    int descriptores = 0;
+};
+
+void PruebaFallos::init()
+{
+    carpeta = std::make_unique<QTemporaryDir>();
+    QVERIFY(carpeta->isValid());
+    ventanas = std::make_unique<Ventanas>();
+    ventanas->form1.show();
+    descriptores = descriptoresAbiertos();
+}
+
+void PruebaFallos::cleanup()
+{
+    const auto alSalir = qScopeGuard([this] {
+        plataforma::quitarFallos();
+        ventanas.reset();
+        carpeta.reset();
+    });
+    QVERIFY(!Progreso->isVisible());
+    QCOMPARE(ventanas->form1.cursor().shape(), Qt::ArrowCursor);
+    // Ready for the next join.
+    QCOMPARE(ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar"))->isEnabled(),
+             ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista"))->count() > 0);
+}
+
+void PruebaFallos::laTablaCubreCadaOperacion()
+{
+    // The tables below fail every call these traces hold; make sure that
+    // is every operation, in the join and in the cleanup of a cancel.
+    QList<Llamada> todas = trazar(false) + trazar(true);
+    todas += trazar(false, CancelarTras) + trazar(true, CancelarTras);
+    for (Operacion operacion : {Operacion::Abrir, Operacion::Crear, Operacion::Tamanyo, Operacion::Situar,
+                                Operacion::Leer, Operacion::Escribir, Operacion::Posicion, Operacion::Cerrar,
+                                Operacion::Borrar, Operacion::Truncar})
+        QVERIFY2(cuantasDe(todas, operacion) > 0, qPrintable(plataforma::nombreDe(operacion)));
+}
+
+void PruebaFallos::cadaLlamadaQueFalla_data()
+{
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<Operacion>("operacion");
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<int>("origen");
+    QTest::addColumn<bool>("destinoCreado");
+
+    for (bool destinoExiste : {false, true}) {
+        for (const Llamada &llamada : trazar(destinoExiste)) {
+            const QString nombre = QStringLiteral("%1: %2 %3 de %4 (%5)")
+                                       .arg(nombreDeDestino(destinoExiste), plataforma::nombreDe(llamada.operacion))
+                                       .arg(llamada.numero)
+                                       .arg(llamada.archivo, llamada.donde);
+            QTest::newRow(qPrintable(nombre)) << destinoExiste << llamada.operacion << llamada.numero
+                                              << llamada.origen << (destinoExiste || llamada.destinoYaCreado);
+        }
+    }
+}
+
+void PruebaFallos::cadaLlamadaQueFalla()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(Operacion, operacion);
+    QFETCH(int, numero);
+    QFETCH(int, origen);
+    QFETCH(bool, destinoCreado);
+
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    plataforma::programarFallo(operacion, numero, errorPara(operacion).codigo);
+    junta.ejecutar();
+
+    QCOMPARE(junta.cajas.size(), 1);
+    QCOMPARE(junta.cajas[0].texto, errorPara(operacion).texto);
+    QCOMPARE(junta.cajas[0].titulo, plataforma::tituloAplicacion());
+    QCOMPARE(junta.cajas[0].icono, QMessageBox::Critical);
+    comprobarTrasUnError(junta, origen, destinoCreado);
+    comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::cancelarEnCadaBloque_data()
+{
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<int>("bloques");
+
+    for (bool destinoExiste : {false, true}) {
+        const QList<Llamada> llamadas = trazar(destinoExiste);
+        int bloques = 0;
+        QTest::addRow("%s: antes del primer bloque", qPrintable(nombreDeDestino(destinoExiste)))
+            << destinoExiste << 0;
+        // The last read is the join's last block: nothing is left to cancel.
+        const int lecturas = cuantasDe(llamadas, Operacion::Leer);
+        for (const Llamada &llamada : llamadas) {
+            if (llamada.operacion != Operacion::Leer || ++bloques == lecturas)
+                continue;
+            QTest::addRow("%s: tras el bloque %d (%s, %s)", qPrintable(nombreDeDestino(destinoExiste)),
+                          bloques, qPrintable(llamada.archivo), qPrintable(llamada.donde))
+                << destinoExiste << bloques;
+        }
+    }
+}
+
+void PruebaFallos::cancelarEnCadaBloque()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(int, bloques);
+
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    junta.ejecutar(bloques);
+
+    QCOMPARE(junta.cajas.size(), 1);
+    QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    QCOMPARE(junta.cajas[0].texto, QStringLiteral("Se ha cancelado el proceso de juntacion"));
+    QCOMPARE(junta.cajas[0].icono, QMessageBox::Warning);
+    comprobarTrasCancelar(junta);
+    comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::fallosAlDeshacerUnaCancelacion_data()
+{
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<Operacion>("operacion");
+    QTest::addColumn<int>("numero");
+
+    for (bool destinoExiste : {false, true}) {
+        for (const Llamada &llamada : trazar(destinoExiste, CancelarTras)) {
+            if (llamada.cajasAntes == 0)
+                continue;
+            QTest::addRow("%s: %s %d de %s", qPrintable(nombreDeDestino(destinoExiste)),
+                          qPrintable(plataforma::nombreDe(llamada.operacion)), llamada.numero,
+                          qPrintable(llamada.archivo))
+                << destinoExiste << llamada.operacion << llamada.numero;
+        }
+    }
+}
+
+void PruebaFallos::fallosAlDeshacerUnaCancelacion()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(Operacion, operacion);
+    QFETCH(int, numero);
+
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    plataforma::programarFallo(operacion, numero, errorPara(operacion).codigo);
+    junta.ejecutar(CancelarTras);
+
+    // The cancel is confirmed first; the failure to put the destination
+    // back follows, so the user knows it was not.
+    QCOMPARE(junta.cajas.size(), 2);
+    QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    QCOMPARE(junta.cajas[1].texto, errorPara(operacion).texto);
+    QCOMPARE(junta.cajas[1].titulo, plataforma::tituloAplicacion());
+    QCOMPARE(junta.cajas[1].icono, QMessageBox::Critical);
+    // A failed close does not keep the destination from being put back;
+    // a failed cut or removal leaves it as an error would.
+    if (operacion == Operacion::Truncar || operacion == Operacion::Borrar)
+        comprobarTrasUnError(junta, 1, true);
+    else
+        comprobarTrasCancelar(junta);
+    comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado)
+{
+    QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(QFile::exists(junta.destino), destinoCreado);
+    if (!destinoCreado)
+        return;
+    const QByteArray ahora = leerArchivo(junta.destino);
+    QVERIFY2(ahora.startsWith(junta.previo), "the destination lost its earlier bytes");
+    const QByteArray anyadido = ahora.mid(junta.previo.size());
+    QVERIFY2(junta.concatenacion.startsWith(anyadido), "what was appended is not the join's beginning");
+    QVERIFY2(anyadido.size() >= junta.antesDe(origen),
+             qPrintable(QStringLiteral("%1 bytes appended, the sources before the failing one hold %2")
+                            .arg(anyadido.size())
+                            .arg(junta.antesDe(origen))));
+}
+
+void PruebaFallos::comprobarTrasCancelar(const Junta &junta)
+{
+    QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(QFile::exists(junta.destino), !junta.previo.isEmpty());
+    QCOMPARE(leerArchivo(junta.destino), junta.previo);
+}
+
+void PruebaFallos::comprobarQueLaSiguienteTermina(const Junta &junta)
+{
+    const QString otro = carpeta->filePath(QStringLiteral("siguiente.mpg"));
+    Respondedor respondedor;
+    plataforma::proteger([&] { ventanas->form1.Juntar(otro); });
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(leerArchivo(otro), junta.concatenacion);
+    QCOMPARE(descriptoresAbiertos(), descriptores);
+}
+
+QTEST_MAIN(PruebaFallos)
+#include "tst_fallos.moc"
