@@ -236,6 +236,9 @@ void PruebaFallos::init()
     QVERIFY(carpeta->isValid());
     ventanas = std::make_unique<Ventanas>();
     ventanas->form1.show();
+    // The file dialogs start their helpers (threads, watchers) at the first
+    // pass of events; they are Qt's, not the join's.
+    QCoreApplication::processEvents();
     descriptores = descriptoresAbiertos();
 }
 

@@ -15,9 +15,21 @@ namespace plataforma {
 
 namespace {
 
+// Whether the name reaches the system as the very name that was shown. A
+// name on disk that is not valid UTF-8 has no exact QString: decoded, its
+// bad bytes become U+FFFD, and encoding that again names another file. A
+// NUL would cut the name short.
+bool nombreFiel(const QString &ruta)
+{
+    return !ruta.contains(QChar::ReplacementCharacter) && !ruta.contains(QChar::Null)
+        && QFile::decodeName(QFile::encodeName(ruta)) == ruta;
+}
+
+// The name as the system takes it; empty, which names no file, when it
+// would not be the same name.
 QByteArray nativo(const QString &ruta)
 {
-    return QFile::encodeName(ruta);
+    return nombreFiel(ruta) ? QFile::encodeName(ruta) : QByteArray();
 }
 
 // Whether the folder that should hold `ruta` is there: a missing folder is
@@ -54,9 +66,20 @@ QString textoErrorES(int codigo, const QString &ruta)
 }
 
 ErrorES::ErrorES(int codigo, const QString &ruta)
-    : std::runtime_error(textoErrorES(codigo, ruta).toStdString())
+    : ErrorES(codigo, textoErrorES(codigo, ruta).toStdString())
+{
+}
+
+ErrorES::ErrorES(int codigo, const std::string &texto)
+    : std::runtime_error(texto)
     , codigo_(codigo)
 {
+}
+
+ErrorES ErrorES::noEsArchivo(const QString &ruta)
+{
+    const QString texto = QStringLiteral("No se puede juntar \"%1\": no es un archivo normal").arg(ruta);
+    return ErrorES(EINVAL, texto.toStdString());
 }
 
 ArchivoBloques::ArchivoBloques(int descriptor, const QString &ruta)
@@ -97,6 +120,8 @@ ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta))
         throw ErrorES(fallo, ruta);
+    if (!nombreFiel(ruta))
+        throw ErrorES(EILSEQ, ruta);
     // O_NONBLOCK: a FIFO or a terminal named by mistake must fail or end,
     // never wait for a peer. Regular files ignore it.
     const int modo = (acceso == Acceso::Lectura ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
@@ -111,6 +136,10 @@ ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
     // than at its first read.
     if (S_ISDIR(datos.st_mode))
         archivo.fallar(EISDIR);
+    // A pipe, a device or a socket has no size to copy up to: a pipe gives
+    // whatever its writer sends, /dev/zero never ends. Only files are joined.
+    if (acceso == Acceso::Lectura && !S_ISREG(datos.st_mode))
+        throw ErrorES::noEsArchivo(ruta);
     return archivo;
 }
 
@@ -118,6 +147,8 @@ ArchivoBloques ArchivoBloques::crear(const QString &ruta)
 {
     if (const int fallo = falloProgramado(Operacion::Crear, ruta))
         throw ErrorES(fallo, ruta);
+    if (!nombreFiel(ruta))
+        throw ErrorES(EILSEQ, ruta);
     const int descriptor = ::open(nativo(ruta).constData(),
                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (descriptor < 0)

@@ -13,10 +13,14 @@ class ErrorES : public std::runtime_error
 {
 public:
     ErrorES(int codigo, const QString &ruta);
+    // A source that is a pipe, a device or a socket rather than a file.
+    static ErrorES noEsArchivo(const QString &ruta);
 
     int codigo() const noexcept { return codigo_; }
 
 private:
+    ErrorES(int codigo, const std::string &texto);
+
     int codigo_;
 };
 
