@@ -126,8 +126,13 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString
                 primerFallo = std::current_exception();
         }
     };
+    // Only what the join added is cut: a device, or a file someone else
+    // shortened meanwhile, is not grown or cut.
     if (!destinoCreadoAqui)
-        intentar([&] { salida.truncar(longitudPrevia); });
+        intentar([&] {
+            if (salida.tamanyo() > longitudPrevia)
+                salida.truncar(longitudPrevia);
+        });
     intentar([&] { salida.cerrar(); });
     // Already gone is as good as removed.
     if (destinoCreadoAqui)

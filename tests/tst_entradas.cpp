@@ -94,6 +94,7 @@ private Q_SLOTS:
     void origenQueCambiaDeTamanyo_data();
     void origenQueCambiaDeTamanyo();
     void discoLlenoEnDevFull();
+    void destinoQueEsUnDispositivo();
     void discoQueSeLlenaAMitad_data();
     void discoQueSeLlenaAMitad();
     void milOrigenes();
@@ -440,6 +441,26 @@ void PruebaEntradas::discoLlenoEnDevFull()
     listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg")});
     comprobarError(juntar(QStringLiteral("/dev/full")), QStringLiteral("I/O error 28."));
     comprobarQueLaSiguienteTermina();
+}
+
+void PruebaEntradas::destinoQueEsUnDispositivo()
+{
+    // A device takes the join, and a cancel leaves it be: there is nothing
+    // of the join's to cut from it.
+    listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg")});
+    auto cajas = juntar(QStringLiteral("/dev/null"));
+    QCOMPARE(cajas.size(), 1);
+    QCOMPARE(cajas[0].titulo, QStringLiteral("Finalizado"));
+
+    plataforma::observarLlamadas([](plataforma::Operacion operacion, const QString &) {
+        if (operacion == plataforma::Operacion::Leer && !Cancelado)
+            Progreso->Button1->click();
+    });
+    cajas = juntar(QStringLiteral("/dev/null"));
+    plataforma::quitarFallos();
+    QCOMPARE(cajas.size(), 1);
+    QCOMPARE(cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
 }
 
 void PruebaEntradas::discoQueSeLlenaAMitad_data()

@@ -382,8 +382,8 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
     QCOMPARE(junta.cajas[1].titulo, plataforma::tituloAplicacion());
     QCOMPARE(junta.cajas[1].icono, QMessageBox::Critical);
     // A failed close does not keep the destination from being put back;
-    // a failed cut or removal leaves it as an error would.
-    if (operacion == Operacion::Truncar || operacion == Operacion::Borrar)
+    // a failed cut (or size before it) or removal leaves it as an error would.
+    if (operacion == Operacion::Truncar || operacion == Operacion::Borrar || operacion == Operacion::Tamanyo)
         comprobarTrasUnError(junta, 1, true);
     else
         comprobarTrasCancelar(junta);
