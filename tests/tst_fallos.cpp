@@ -4,6 +4,7 @@
 // join (or is as before after a cancel), nothing stays open, the right box
 // is shown, and the next join runs to its end.
 
+#include "Avance.h"
 #include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
@@ -28,9 +29,9 @@ namespace {
 // zero-length pass that ends every source. They differ in how the data
 // ends: a few bytes into a block, on a block's edge, one byte into a block.
 const QList<QPair<QString, qint64>> Origenes = {
-    {QStringLiteral("a.mpg"), 10001 + 7},
-    {QStringLiteral("b.mpg"), 2 * 10001},
-    {QStringLiteral("c.mpg"), 10001 + 1},
+    {QStringLiteral("a.mpg"), TamanyoBloque + 7},
+    {QStringLiteral("b.mpg"), 2 * TamanyoBloque},
+    {QStringLiteral("c.mpg"), TamanyoBloque + 1},
 };
 
 // Each operation fails with an error number of its own, so the box shows
@@ -124,7 +125,7 @@ public:
                 donde = QStringLiteral("al cerrar");
             else if (pasada == 0)
                 donde = QStringLiteral("al abrir");
-            else if ((pasada - 1) * 10001 >= Origenes[origen].second)
+            else if ((pasada - 1) * TamanyoBloque >= Origenes[origen].second)
                 donde = QStringLiteral("pasada %1, la de 0 bytes").arg(pasada);
             else
                 donde = QStringLiteral("pasada %1").arg(pasada);
