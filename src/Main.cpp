@@ -17,7 +17,6 @@
 #include <QScopeGuard>
 #include <QUrl>
 
-#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -362,11 +361,13 @@ void TForm1::Juntar(const QString &destino)
                 deshacerJunta(fuente, salida, destino, destinoCreadoAqui, longitudPrevia);
                 return;
             }
-            const qint64 leidos = std::min(fuente.leerBloque(bufer.get(), TamanyoBloque), tamanyo - copiados);
-            salida.escribirBloque(bufer.get(), leidos);
-            copiados += leidos;
-            Progreso->BProgreso->setValue(porcentajeLeido(std::min(fuente.posicion(), tamanyo), tamanyo));
-            if (leidos == 0)
+            const qint64 escritos = fuente.copiarBloque(salida, TamanyoBloque, tamanyo - copiados, bufer.get());
+            // Only this loop moves the source's position, so the bytes
+            // copied are the bytes read so far, capped at the size: no need
+            // to ask the system for the position.
+            copiados += escritos;
+            Progreso->BProgreso->setValue(porcentajeLeido(copiados, tamanyo));
+            if (escritos == 0)
                 break;
         }
         fuente.cerrar();

@@ -51,7 +51,6 @@ ErrorPlaneado errorPara(Operacion operacion)
     case Operacion::Situar: return {EINVAL, QStringLiteral("I/O error 22.")};
     case Operacion::Leer: return {EIO, QStringLiteral("I/O error 5.")};
     case Operacion::Escribir: return {EFBIG, QStringLiteral("I/O error 27.")};
-    case Operacion::Posicion: return {ESPIPE, QStringLiteral("I/O error 29.")};
     case Operacion::Cerrar: return {EDQUOT, QStringLiteral("I/O error 122.")};
     case Operacion::Borrar: return {EBUSY, QStringLiteral("I/O error 16.")};
     case Operacion::Truncar: return {ETXTBSY, QStringLiteral("I/O error 26.")};
@@ -264,7 +263,7 @@ void PruebaFallos::laTablaCubreCadaOperacion()
     QList<Llamada> todas = trazar(false) + trazar(true);
     todas += trazar(false, CancelarTras) + trazar(true, CancelarTras);
     for (Operacion operacion : {Operacion::Abrir, Operacion::Crear, Operacion::Tamanyo, Operacion::Situar,
-                                Operacion::Leer, Operacion::Escribir, Operacion::Posicion, Operacion::Cerrar,
+                                Operacion::Leer, Operacion::Escribir, Operacion::Cerrar,
                                 Operacion::Borrar, Operacion::Truncar})
         QVERIFY2(cuantasDe(todas, operacion) > 0, qPrintable(plataforma::nombreDe(operacion)));
 }

@@ -4,6 +4,7 @@
 #include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
+#include "plataforma/Archivos.h"
 
 #include <QListWidget>
 #include <QProgressBar>
@@ -25,6 +26,7 @@ class PruebaJuntar : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -82,6 +84,15 @@ void PruebaJuntar::cancelarEn(int fila, int bloques, int veces)
             for (int i = 0; i < veces; ++i)
                 Progreso->Button1->click();
     });
+}
+
+void PruebaJuntar::initTestCase()
+{
+    // ctest runs this suite a second time with TARVIQ_COPIA=bufer: every
+    // block then goes through the buffer, as when the kernel refuses to copy.
+    const QString copia = qEnvironmentVariable("TARVIQ_COPIA", QStringLiteral("nucleo"));
+    QVERIFY2(copia == QLatin1String("nucleo") || copia == QLatin1String("bufer"), qPrintable(copia));
+    plataforma::usarCopiaEnNucleo(copia == QLatin1String("nucleo"));
 }
 
 void PruebaJuntar::init()

@@ -1,6 +1,7 @@
-// The platform layer: I/O error texts from real failures, the error box's
-// full-stop rule, the bar's arithmetic, JPEG decoding that never exits, and
-// what the desktop is asked to open.
+// The platform layer: I/O error texts from real failures, block copies in
+// the kernel and through the buffer, the error box's full-stop rule, the
+// bar's arithmetic, JPEG decoding that never exits, and what the desktop is
+// asked to open.
 
 #include "Avance.h"
 #include "plataforma/Aplicacion.h"
@@ -10,11 +11,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 using plataforma::ArchivoBloques;
 
@@ -25,6 +29,8 @@ class PruebaPlataforma : public QObject
 private Q_SLOTS:
     void textosDeErroresReales_data();
     void textosDeErroresReales();
+    void copiaPorBloquesHastaElTope_data();
+    void copiaPorBloquesHastaElTope();
     void puntoFinal_data();
     void puntoFinal();
     void porcentaje_data();
@@ -58,6 +64,79 @@ void PruebaPlataforma::textosDeErroresReales_data()
         auto lleno = ArchivoBloques::abrir("/dev/full", ArchivoBloques::Acceso::Escritura);
         lleno.escribirBloque("abc", 3);
     }) << "I/O error 28";
+    // The kernel will not copy into a device; the buffer takes over and
+    // meets the full disk.
+    QTest::newRow("disco lleno al copiar") << Operacion([](const QString &c) {
+        QFile origen(c + "/a.mpg");
+        if (!origen.open(QIODevice::WriteOnly) || origen.write(QByteArray(50, 'x')) != 50)
+            qFatal("cannot write the fixture");
+        origen.close();
+        auto fuente = ArchivoBloques::abrir(c + "/a.mpg", ArchivoBloques::Acceso::Lectura);
+        auto lleno = ArchivoBloques::abrir("/dev/full", ArchivoBloques::Acceso::Escritura);
+        char bufer[10001];
+        (void)fuente.copiarBloque(lleno, sizeof bufer, 50, bufer);
+    }) << "I/O error 28";
+}
+
+void PruebaPlataforma::copiaPorBloquesHastaElTope_data()
+{
+    QTest::addColumn<bool>("enNucleo");
+    QTest::addColumn<QString>("carpetaOrigen");
+
+    QTest::newRow("en el nucleo") << true << QString();
+    QTest::newRow("por el bufer") << false << QString();
+    // Between two file systems the kernel refuses (EXDEV) and the buffer
+    // takes over on its own.
+    QTest::newRow("origen en otro sistema de archivos") << true << QStringLiteral("/dev/shm");
+}
+
+void PruebaPlataforma::copiaPorBloquesHastaElTope()
+{
+    QFETCH(bool, enNucleo);
+    QFETCH(QString, carpetaOrigen);
+
+    QTemporaryDir carpeta;
+    std::unique_ptr<QTemporaryDir> otraCarpeta;
+    if (!carpetaOrigen.isEmpty()) {
+        otraCarpeta = std::make_unique<QTemporaryDir>(carpetaOrigen + QStringLiteral("/tarviq-XXXXXX"));
+        if (!otraCarpeta->isValid() || QStorageInfo(otraCarpeta->path()) == QStorageInfo(carpeta.path()))
+            QSKIP("no second file system to copy from");
+    }
+    const QString rutaOrigen = (otraCarpeta ? otraCarpeta->path() : carpeta.path()) + QStringLiteral("/a.mpg");
+    const QString rutaDestino = carpeta.filePath(QStringLiteral("destino.mpg"));
+    QByteArray origen(2 * 10001 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < origen.size(); ++i)
+        origen[i] = char(i * 13 + i / 256);
+    auto escribir = [](const QString &ruta, const QByteArray &datos, QIODevice::OpenMode modo) {
+        QFile archivo(ruta);
+        QVERIFY(archivo.open(modo) && archivo.write(datos) == datos.size());
+    };
+    escribir(rutaOrigen, origen, QIODevice::WriteOnly);
+    escribir(rutaDestino, "previo", QIODevice::WriteOnly);
+
+    plataforma::usarCopiaEnNucleo(enNucleo);
+    const auto restaurar = qScopeGuard([] { plataforma::usarCopiaEnNucleo(true); });
+    auto fuente = ArchivoBloques::abrir(rutaOrigen, ArchivoBloques::Acceso::Lectura);
+    auto salida = ArchivoBloques::abrir(rutaDestino, ArchivoBloques::Acceso::Escritura);
+    salida.situar(salida.tamanyo());
+    const qint64 tamanyo = fuente.tamanyo();
+    // The source grows by more than a block after its size was taken: the
+    // copy still stops at that size, in the middle of a block.
+    escribir(rutaOrigen, QByteArray(3 * 10001, 'z'), QIODevice::Append);
+
+    char bufer[10001];
+    QList<qint64> bloques;
+    qint64 copiados = 0;
+    do {
+        bloques << fuente.copiarBloque(salida, sizeof bufer, tamanyo - copiados, bufer);
+        copiados += bloques.last();
+    } while (bloques.last() != 0 && bloques.size() < 10);
+    salida.cerrar();
+
+    QCOMPARE(bloques, (QList<qint64>{10001, 10001, 7, 0}));
+    QFile destino(rutaDestino);
+    QVERIFY(destino.open(QIODevice::ReadOnly));
+    QCOMPARE(destino.readAll(), QByteArray("previo") + origen);
 }
 
 void PruebaPlataforma::textosDeErroresReales()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 namespace plataforma {
 
 namespace {
+
+bool copiaEnNucleoPermitida = true;
 
 // Whether the name reaches the system as the very name that was shown. A
 // name on disk that is not valid UTF-8 has no exact QString: decoded, its
@@ -91,6 +94,7 @@ ArchivoBloques::ArchivoBloques(int descriptor, const QString &ruta)
 ArchivoBloques::ArchivoBloques(ArchivoBloques &&otro) noexcept
     : descriptor_(std::exchange(otro.descriptor_, -1))
     , ruta_(std::move(otro.ruta_))
+    , copiaEnNucleo_(otro.copiaEnNucleo_)
 {
 }
 
@@ -101,6 +105,7 @@ ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
             ::close(descriptor_);
         descriptor_ = std::exchange(otro.descriptor_, -1);
         ruta_ = std::move(otro.ruta_);
+        copiaEnNucleo_ = otro.copiaEnNucleo_;
     }
     return *this;
 }
@@ -174,20 +179,8 @@ void ArchivoBloques::situar(qint64 posicion)
         fallar(errno);
 }
 
-qint64 ArchivoBloques::posicion() const
+qint64 ArchivoBloques::leer(char *destino, qint64 cuantos)
 {
-    if (const int fallo = falloProgramado(Operacion::Posicion, ruta_))
-        fallar(fallo);
-    const off_t actual = ::lseek(descriptor_, 0, SEEK_CUR);
-    if (actual < 0)
-        fallar(errno);
-    return actual;
-}
-
-qint64 ArchivoBloques::leerBloque(char *destino, qint64 cuantos)
-{
-    if (const int fallo = falloProgramado(Operacion::Leer, ruta_))
-        fallar(fallo);
     for (;;) {
         const ssize_t leidos = ::read(descriptor_, destino, size_t(cuantos));
         if (leidos >= 0)
@@ -214,6 +207,46 @@ void ArchivoBloques::escribirBloque(const char *origen, qint64 cuantos)
         origen += escritos;
         cuantos -= escritos;
     }
+}
+
+qint64 ArchivoBloques::copiarBloque(ArchivoBloques &destino, qint64 cuantos, qint64 tope, char *bufer)
+{
+    // One block is one read, whichever way its bytes go.
+    if (const int fallo = falloProgramado(Operacion::Leer, ruta_))
+        fallar(fallo);
+    // The kernel copies all it reads, so it is asked only when everything
+    // it may return fits under the cap; the last, partial block of a file
+    // that grew meanwhile is read and cut here.
+    if (copiaEnNucleo_ && copiaEnNucleoPermitida && tope >= cuantos) {
+        for (;;) {
+            const ssize_t copiados =
+                ::copy_file_range(descriptor_, nullptr, destino.descriptor_, nullptr, size_t(cuantos), 0);
+            if (copiados > 0)
+                return copiados;
+            if (copiados < 0 && errno == EINTR)
+                continue;
+            // Refused for this pair of files (another file system, an old
+            // kernel, a file kind it cannot splice), or 0 before the size
+            // taken at open was reached, which some file systems answer
+            // instead of copying: read and write from here on.
+            if (copiados == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+                copiaEnNucleo_ = false;
+                break;
+            }
+            // Out of room or not allowed to grow is the destination's fault.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EPERM || errno == ETXTBSY)
+                destino.fallar(errno);
+            fallar(errno);
+        }
+    }
+    const qint64 escritos = std::min(leer(bufer, cuantos), tope);
+    destino.escribirBloque(bufer, escritos);
+    return escritos;
+}
+
+void usarCopiaEnNucleo(bool usar)
+{
+    copiaEnNucleoPermitida = usar;
 }
 
 void ArchivoBloques::truncar(qint64 longitud)

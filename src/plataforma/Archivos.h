@@ -48,12 +48,15 @@ public:
 
     [[nodiscard]] qint64 tamanyo() const;
     void situar(qint64 posicion);
-    [[nodiscard]] qint64 posicion() const;
-    // Reads up to `cuantos` bytes; fewer is not an error, 0 is the end.
-    [[nodiscard]] qint64 leerBloque(char *destino, qint64 cuantos);
     // Writes all `cuantos` bytes, continuing short writes; a write that
     // makes no progress is reported as a full disk.
     void escribirBloque(const char *origen, qint64 cuantos);
+    // Copies the next block of this file to `destino`: asks for `cuantos`
+    // bytes at this file's position and writes at most `tope` of those it
+    // gets at `destino`'s position. Returns how many were written, 0 at the
+    // end. The bytes stay in the kernel when it can copy them between the
+    // two files; otherwise they pass through `bufer`, of `cuantos` bytes.
+    [[nodiscard]] qint64 copiarBloque(ArchivoBloques &destino, qint64 cuantos, qint64 tope, char *bufer);
     void truncar(qint64 longitud);
     void cerrar();
 
@@ -63,10 +66,20 @@ public:
 private:
     ArchivoBloques(int descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
+    // Reads up to `cuantos` bytes; fewer is not an error, 0 is the end.
+    [[nodiscard]] qint64 leer(char *destino, qint64 cuantos);
 
     int descriptor_ = -1;
     QString ruta_;
+    // Cleared when the kernel refuses to copy from this file, so the next
+    // blocks go straight to reading and writing.
+    bool copiaEnNucleo_ = true;
 };
+
+// Whether copiarBloque may copy in the kernel (the default). Turned off,
+// every block is read into the buffer and written from it, as when the
+// kernel refuses; the tests run the join both ways.
+void usarCopiaEnNucleo(bool usar);
 
 // True when a file (not a folder) of that name exists.
 [[nodiscard]] bool FileExists(const QString &ruta);

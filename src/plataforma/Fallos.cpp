@@ -65,7 +65,7 @@ void quitarFallos()
 QString nombreDe(Operacion operacion)
 {
     static const char *const nombres[CuantasOperaciones] = {
-        "abrir", "crear", "tamanyo", "situar", "leer", "escribir", "posicion", "cerrar", "borrar", "truncar",
+        "abrir", "crear", "tamanyo", "situar", "leer", "escribir", "cerrar", "borrar", "truncar",
     };
     return QString::fromLatin1(nombres[int(operacion)]);
 }

@@ -18,7 +18,6 @@ enum class Operacion {
     Situar,
     Leer, // a block read, or a block copied without passing through memory
     Escribir,
-    Posicion,
     Cerrar,
     Borrar,
     Truncar,
