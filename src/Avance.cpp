@@ -12,6 +12,9 @@ int porcentajeLeido(qint64 leidos, qint64 tamanyo)
     if (tamanyo <= 0)
         return 100;
     const long double fraccion = static_cast<long double>(leidos) / static_cast<long double>(tamanyo);
-    // nearbyint rounds in the current mode, which is to nearest, ties to even.
-    return static_cast<int>(std::nearbyint(fraccion * 100.0L));
+    // rint rounds in the current mode, which is to nearest, ties to even.
+    // nearbyint gives the same value but saves and restores the floating
+    // point environment each time, which costs more than the whole division
+    // and runs once per block of a join.
+    return static_cast<int>(std::rint(fraccion * 100.0L));
 }
