@@ -452,8 +452,8 @@ int medir(const Opciones &opciones)
             QFile::remove(variante.salida);
     };
 
-    // Round 0 warms the page cache and the windows and checks that every
-    // output holds the same bytes; it is not counted.
+    // Round 0 warms the page cache and the windows and checks every output
+    // against the join's, one at a time; it is not counted.
     std::vector<double> juntaCat, juntaDesnudo;
     std::printf("\nround   seconds:");
     for (const Variante &variante : variantes)
@@ -462,19 +462,19 @@ int medir(const Opciones &opciones)
     for (int ronda = 0; ronda <= rondas; ++ronda) {
         const bool calentar = ronda == 0;
         std::vector<double> tiempos;
-        borrarSalidas();
         for (Variante &variante : variantes) {
-            if (!calentar)
+            if (!calentar || &variante == &variantes[0])
                 borrarSalidas();
             tiempos.push_back(variante.medir(variante.salida));
             if (plataforma::longitudDe(variante.salida) != total)
                 abortar(variante.salida + QStringLiteral(" has the wrong size"));
-        }
-        if (calentar) {
-            for (const Variante &variante : variantes)
+            if (calentar && &variante != &variantes[0]) {
                 if (!mismosBytes(variante.salida, salidaJunta))
                     abortar(variante.salida + QStringLiteral(" differs from the join"));
-        } else {
+                QFile::remove(variante.salida);
+            }
+        }
+        if (!calentar) {
             for (size_t i = 0; i < variantes.size(); ++i)
                 variantes[i].segundos.push_back(tiempos[i]);
             juntaCat.push_back(tiempos[0] / tiempos[1]);
