@@ -310,11 +310,12 @@ Cancelacion medirCancelacion(TForm1 &form1, const QString &destino, qint64 total
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (terminado)
             return;
-        // Raised before the click is posted, so that a pass which starts
-        // in between counts too: the count may be one too high, never low.
+        // The click is whole when the button is released: it arrives then.
+        // The flag goes up just before, so a pass that starts in between
+        // counts too: the count may be one too high, never too low.
+        QCoreApplication::postEvent(boton, pulsar.release());
         llegada = Reloj::now();
         llegado = true;
-        QCoreApplication::postEvent(boton, pulsar.release());
         QCoreApplication::postEvent(boton, soltar.release());
     });
     try {
@@ -488,10 +489,12 @@ int medir(const Opciones &opciones)
     }
     borrarSalidas();
 
-    std::printf("\nmedian of %d rounds           time s      MB/s\n", rondas);
+    std::printf("\n%d rounds                  median s      MB/s     min s     max s\n", rondas);
     for (const Variante &variante : variantes)
-        std::printf("%-26s %9.3f %9.0f\n", variante.nombre, mediana(variante.segundos),
-                    mbPorSegundo(total, mediana(variante.segundos)));
+        std::printf("%-26s %9.3f %9.0f %9.3f %9.3f\n", variante.nombre, mediana(variante.segundos),
+                    mbPorSegundo(total, mediana(variante.segundos)),
+                    *std::min_element(variante.segundos.begin(), variante.segundos.end()),
+                    maximo(variante.segundos));
     std::printf("join / cat                 %9.2f   (median of the per-round ratios)\n", mediana(juntaCat));
     std::printf("join / bare loop           %9.2f   (median of the per-round ratios)\n", mediana(juntaDesnudo));
     std::fflush(stdout);
