@@ -58,6 +58,11 @@ double mediana(std::vector<double> valores)
     return n == 0 ? 0 : n % 2 ? valores[n / 2] : (valores[n / 2 - 1] + valores[n / 2]) / 2;
 }
 
+double minimo(const std::vector<double> &valores)
+{
+    return valores.empty() ? 0 : *std::min_element(valores.begin(), valores.end());
+}
+
 double maximo(const std::vector<double> &valores)
 {
     return valores.empty() ? 0 : *std::max_element(valores.begin(), valores.end());
@@ -146,10 +151,17 @@ bool mismosBytes(const QString &a, const QString &b)
     QFile uno(a), dos(b);
     if (!uno.open(QIODevice::ReadOnly) || !dos.open(QIODevice::ReadOnly) || uno.size() != dos.size())
         return false;
-    while (!uno.atEnd())
-        if (uno.read(1 << 20) != dos.read(1 << 20))
+    // Two buffers for the whole comparison: a fresh megabyte per read would
+    // cost a page fault per page, which here is most of the time.
+    std::vector<char> trozoUno(1 << 20), trozoDos(1 << 20);
+    for (;;) {
+        const qint64 leidos = uno.read(trozoUno.data(), qint64(trozoUno.size()));
+        if (leidos < 0 || dos.read(trozoDos.data(), leidos) != leidos
+            || !std::equal(trozoUno.begin(), trozoUno.begin() + leidos, trozoDos.begin()))
             return false;
-    return true;
+        if (leidos == 0)
+            return true;
+    }
 }
 
 double medirJunta(TForm1 &form1, const QString &destino)
@@ -493,10 +505,13 @@ int medir(const Opciones &opciones)
     for (const Variante &variante : variantes)
         std::printf("%-26s %9.3f %9.0f %9.3f %9.3f\n", variante.nombre, mediana(variante.segundos),
                     mbPorSegundo(total, mediana(variante.segundos)),
-                    *std::min_element(variante.segundos.begin(), variante.segundos.end()),
-                    maximo(variante.segundos));
-    std::printf("join / cat                 %9.2f   (median of the per-round ratios)\n", mediana(juntaCat));
-    std::printf("join / bare loop           %9.2f   (median of the per-round ratios)\n", mediana(juntaDesnudo));
+                    minimo(variante.segundos), maximo(variante.segundos));
+    // On a shared or virtual machine one side of a round can be slowed by
+    // something else; the fastest rounds show what each can do.
+    std::printf("join / cat                 %9.2f   (median of the per-round ratios; %.2f fastest to fastest)\n",
+                mediana(juntaCat), minimo(variantes[0].segundos) / minimo(variantes[1].segundos));
+    std::printf("join / bare loop           %9.2f   (median of the per-round ratios; %.2f fastest to fastest)\n",
+                mediana(juntaDesnudo), minimo(variantes[0].segundos) / minimo(variantes[2].segundos));
     std::fflush(stdout);
 
     std::printf("\npeak resident memory of a joining process (VmHWM)\n");
