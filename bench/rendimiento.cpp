@@ -29,11 +29,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -378,6 +380,29 @@ void callarAvisosDelEntorno(QtMsgType tipo, const QMessageLogContext &contexto, 
     avisosDeQt(tipo, contexto, texto);
 }
 
+// What a run wrote, for a Ctrl-C or a closed pipe, which skip the
+// destructors: the handler removes it with calls that are safe there.
+std::vector<std::string> archivosHechos;
+std::string carpetaHecha;
+
+void limpiarYTerminar(int senyal)
+{
+    for (const std::string &archivo : archivosHechos)
+        ::unlink(archivo.c_str());
+    ::rmdir(carpetaHecha.c_str());
+    ::signal(senyal, SIG_DFL);
+    ::raise(senyal);
+}
+
+void limpiarSiSeInterrumpe(const QString &carpeta, const QStringList &archivos)
+{
+    carpetaHecha = QFile::encodeName(carpeta).toStdString();
+    for (const QString &archivo : archivos)
+        archivosHechos.push_back(QFile::encodeName(archivo).toStdString());
+    for (int senyal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        ::signal(senyal, limpiarYTerminar);
+}
+
 double mbPorSegundo(qint64 bytes, double segundos)
 {
     return double(bytes) / 1e6 / segundos;
@@ -422,9 +447,15 @@ int medir(const Opciones &opciones)
     QStringList origenes, pequenyos;
     for (int i = 0; i < cuantos; ++i) {
         origenes << carpeta.filePath(QStringLiteral("origen-%1.mpg").arg(i + 1));
-        generarOrigen(origenes.last(), tamanyo, quint64(i) + 1);
         pequenyos << carpeta.filePath(QStringLiteral("pequenyo-%1.mpg").arg(i + 1));
-        generarOrigen(pequenyos.last(), pequenyo, quint64(i) + 101);
+    }
+    const QStringList salidas{carpeta.filePath(QStringLiteral("junta.mpg")), carpeta.filePath(QStringLiteral("cat.mpg")),
+                              carpeta.filePath(QStringLiteral("desnudo.mpg")),
+                              carpeta.filePath(QStringLiteral("lectura.mpg"))};
+    limpiarSiSeInterrumpe(carpeta.path(), origenes + pequenyos + salidas);
+    for (int i = 0; i < cuantos; ++i) {
+        generarOrigen(origenes[i], tamanyo, quint64(i) + 1);
+        generarOrigen(pequenyos[i], pequenyo, quint64(i) + 101);
     }
     Ventanas ventanas;
     ventanas.form1.show();
@@ -440,15 +471,15 @@ int medir(const Opciones &opciones)
         std::vector<double> segundos;
     };
     std::vector<Variante> variantes{
-        {"join (Juntar)", carpeta.filePath(QStringLiteral("junta.mpg")),
+        {"join (Juntar)", salidas[0],
          [&](const QString &salida) { return medirJunta(ventanas.form1, salida); }, {}},
-        {"cat", carpeta.filePath(QStringLiteral("cat.mpg")),
+        {"cat", salidas[1],
          [&](const QString &salida) { return medirCat(origenes, salida); }, {}},
-        {"bare loop", carpeta.filePath(QStringLiteral("desnudo.mpg")),
+        {"bare loop", salidas[2],
          [&](const QString &salida) { return medirBucleDesnudo(origenes, salida); }, {}},
     };
     if (!porElBufer)
-        variantes.push_back({"bare loop, read + write", carpeta.filePath(QStringLiteral("lectura.mpg")),
+        variantes.push_back({"bare loop, read + write", salidas[3],
                              [&](const QString &salida) {
                                  plataforma::usarCopiaEnNucleo(false);
                                  const double segundos = medirBucleDesnudo(origenes, salida);
