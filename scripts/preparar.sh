@@ -13,6 +13,11 @@ paquetes=(
     # The Debian package and its checks: CPack's DEB generator (file,
     # dpkg-shlibdeps) and desktop-file-validate.
     dpkg-dev file desktop-file-utils
+    # The window suites once more on a real X server, and under a headless
+    # Wayland compositor.
+    xvfb xauth weston qt6-wayland
+    # The package's checks: lintian on the .deb, appstreamcli on its metainfo.
+    lintian appstream
 )
 
 instalar_lo_que_falta() {
