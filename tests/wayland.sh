@@ -47,6 +47,11 @@ if [ ! -S "$runtime/tarviq" ]; then
     exit 1
 fi
 
+# In a sanitizer build: Qt's Wayland plugin leaves a few of the Wayland
+# library's objects to the end of the process; that is not the program's.
+echo "leak:libwayland-client.so" > "$runtime/lsan.supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$runtime/lsan.supp
+
 # Weston's headless back end has no input seat, and Qt 6.4's Wayland input
 # method context reads the seat while a line edit paints its cursor: without
 # one it crashes in the first file dialog. The compose input context, Qt's
