@@ -51,6 +51,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Help opens through xdg-open; the standard dialogs speak Spanish with Qt's
-# translations; the windows were laid out for metrics these fonts match.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-liberation2")
+# translations; the windows were laid out for metrics these fonts match; on
+# a Wayland session Qt's Wayland plugin runs the program natively.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-liberation2, qt6-wayland")
 include(CPack)
