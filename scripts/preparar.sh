@@ -26,11 +26,33 @@ instalar_lo_que_falta() {
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
     done
     [ ${#faltan[@]} -eq 0 ] && return 0
+    # Debian's installer leaves sudo out when a root password is set: such a
+    # user is told what to run as root instead.
+    local como_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo > /dev/null || { pedir_a_root "${faltan[@]}"; return 1; }
+        como_root=(sudo)
+    fi
     echo "Installing: ${faltan[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${faltan[@]}"
+    # sudo starts apt-get with a clean environment: the variable goes in
+    # through env, after sudo.
+    if ! { "${como_root[@]}" apt-get update -qq &&
+        "${como_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${faltan[@]}"; }; then
+        # sudo may have refused this user, too.
+        [ ${#como_root[@]} -eq 0 ] || pedir_a_root "${faltan[@]}"
+        return 1
+    fi
+}
+
+# Says which packages are missing and the one command that installs them.
+pedir_a_root() {
+    {
+        echo "These packages are missing: $*"
+        echo "Install them as root (for example after su -), then run $0 again:"
+        echo
+        echo "    apt-get install --no-install-recommends $*"
+    } >&2
 }
 
 construir() {
