@@ -1,7 +1,7 @@
 // The windows on a Wayland compositor: the main window, the About window,
 // both file dialogs, the progress window during a join of real files and
 // the final box come up on its output and are answered there. Run by
-// wayland.sh under a headless Weston of its own.
+// wayland.sh under a Weston of its own, with and without an input seat.
 
 #include "Ayudantes.h"
 #include "Ventanas.h"
@@ -189,8 +189,8 @@ void PruebaWayland::juntarArchivos()
     const QByteArray datos = bytesDePrueba(300001, 1);
     escribirArchivo(carpeta->filePath(QStringLiteral("uno.mpg")), datos);
 
-    // The file dialogs paint their name fields: the crash this platform once
-    // had without an input seat.
+    // The file dialogs paint their name fields, with the text cursor that
+    // Qt 6.4's Wayland input context crashes on when there is no seat.
     Contestador contestador([&](QWidget *modal) {
         if (modal->objectName() == QLatin1String("DAbrir"))
             teclearEnDialogo(modal, carpeta->path(), QStringLiteral("uno.mpg"));

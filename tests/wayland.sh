@@ -1,9 +1,25 @@
 #!/usr/bin/env bash
-# Runs a window suite on Qt's Wayland platform, under a headless Weston of
-# its own that ends with the suite. Skips (77), saying why, where weston or
-# Qt's Wayland plugin is missing.
-# Usage: wayland.sh QT_PLUGIN_DIR SUITE [ARGUMENTS...]
+# Runs a window suite on Qt's Wayland platform, under a Weston of its own
+# that ends with the suite. Skips (77), saying why, where weston, Qt's
+# Wayland plugin or (with --asiento) Xvfb is missing.
+#
+# By default Weston runs on its headless back end, which has no input seat:
+# no keyboard, no pointer. Qt 6.4's Wayland input method context reads the
+# seat while a line edit paints its cursor, and without one it crashes in
+# the first file dialog; so there the suite runs with the compose input
+# context, Qt's default on X11, which needs no seat.
+#
+# With --asiento Weston runs on its X11 back end, inside an Xvfb of its own,
+# which gives it a seat with a keyboard and a pointer: the suite then runs
+# with Qt's own Wayland input context, as on a desktop.
+#
+# Usage: wayland.sh [--asiento] QT_PLUGIN_DIR SUITE [ARGUMENTS...]
 set -euo pipefail
+asiento=false
+if [ "$1" = --asiento ]; then
+    asiento=true
+    shift
+fi
 plugins=$1
 shift
 
@@ -15,34 +31,70 @@ if ! compgen -G "$plugins/platforms/libqwayland-*.so" > /dev/null; then
     echo "SKIP: Qt's Wayland platform plugin is not in $plugins/platforms (package qt6-wayland)"
     exit 77
 fi
+if $asiento && ! command -v Xvfb > /dev/null; then
+    echo "SKIP: Xvfb not found (package xvfb); Weston was not given a seat"
+    exit 77
+fi
 
 # The compositor's socket and lock live in a runtime folder that only this
 # user may enter, as Wayland requires; mktemp makes it 0700.
 runtime=$(mktemp -d)
-weston_pid=
+procesos=()
 terminar() {
-    if [ -n "$weston_pid" ]; then
-        kill "$weston_pid" 2> /dev/null || true
-        wait "$weston_pid" 2> /dev/null || true
-    fi
+    local pid
+    for pid in "${procesos[@]}"; do
+        kill "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+    done
     rm -rf "$runtime"
 }
 trap terminar EXIT
 
+# Waits until the file test `$1 $2` holds, while process $3 lives.
+esperar() {
+    for _ in $(seq 100); do
+        test "$1" "$2" && return 0
+        kill -0 "$3" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# The logs are shown only if the suite fails.
+mostrar_registros() {
+    local registro
+    for registro in "$runtime"/*.log; do
+        echo "--- $(basename "$registro")" >&2
+        cat "$registro" >&2
+    done
+}
+
+fondo=(--backend=headless-backend.so)
+entorno=(QT_IM_MODULE=compose)
+if $asiento; then
+    # Xvfb picks a free display and writes its number once it takes
+    # connections.
+    timeout 300 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
+        3> "$runtime/pantalla" > "$runtime/xvfb.log" 2>&1 &
+    procesos+=($!)
+    if ! esperar -s "$runtime/pantalla" "$!"; then
+        mostrar_registros
+        echo "FAIL: Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=:$(cat "$runtime/pantalla")
+    fondo=(--backend=x11-backend.so --use-pixman)
+    entorno=()
+fi
+
 # No user's weston.ini, and no blanking or locking of the screen while the
-# suite runs. The headless output has no rendering: the windows are laid
-# out, configured and exposed, and nothing is drawn to a screen. Its log,
-# and its shell's clients', is shown only if the suite fails.
-XDG_RUNTIME_DIR=$runtime timeout 300 weston --backend=headless-backend.so --socket=tarviq \
+# suite runs. The headless back end renders nothing: the windows are laid
+# out, configured and exposed, and nothing is drawn to a screen.
+XDG_RUNTIME_DIR=$runtime timeout 300 weston "${fondo[@]}" --socket=tarviq \
     --idle-time=0 --no-config --width=1024 --height=768 > "$runtime/weston.log" 2>&1 &
-weston_pid=$!
-for _ in $(seq 100); do
-    [ -S "$runtime/tarviq" ] && break
-    kill -0 "$weston_pid" 2> /dev/null || break
-    sleep 0.1
-done
-if [ ! -S "$runtime/tarviq" ]; then
-    cat "$runtime/weston.log" >&2 || true
+procesos+=($!)
+if ! esperar -S "$runtime/tarviq" "$!"; then
+    mostrar_registros
     echo "FAIL: weston did not open its socket" >&2
     exit 1
 fi
@@ -52,16 +104,8 @@ fi
 echo "leak:libwayland-client.so" > "$runtime/lsan.supp"
 export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$runtime/lsan.supp
 
-# Weston's headless back end has no input seat, and Qt 6.4's Wayland input
-# method context reads the seat while a line edit paints its cursor: without
-# one it crashes in the first file dialog. The compose input context, Qt's
-# default on X11, needs no seat; keys still reach the widgets as they do
-# there.
 estado=0
-XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=tarviq QT_QPA_PLATFORM=wayland QT_IM_MODULE=compose \
+env XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tarviq QT_QPA_PLATFORM=wayland "${entorno[@]}" \
     timeout 240 "$@" || estado=$?
-if [ "$estado" -ne 0 ]; then
-    echo "--- weston's log" >&2
-    cat "$runtime/weston.log" >&2 || true
-fi
+[ "$estado" -eq 0 ] || mostrar_registros
 exit "$estado"
