@@ -34,10 +34,10 @@ bool expuesta(const QWidget *ventana)
 
 } // namespace
 
-// Answers modal windows once the compositor has put them on its output,
-// recording each one's title and whether it got there. `responder` answers
-// as a user would; a window still up a while after it was seen, or after
-// it was answered, is closed here, so a failing check never leaves the run
+// Answers modal windows once the compositor has put them on its output (or
+// after a while, if it does not), recording each one's title and whether it
+// got there. `responder` answers as a user would; a window still up a while
+// after that is closed here, so a failing check never leaves the run
 // waiting.
 class Contestador : public QObject
 {
