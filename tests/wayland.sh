@@ -70,6 +70,7 @@ mostrar_registros() {
 }
 
 fondo=(--backend=headless-backend.so)
+pantalla=
 entorno=(QT_IM_MODULE=compose)
 if $asiento; then
     # Xvfb picks a free display and writes its number once it takes
@@ -82,15 +83,15 @@ if $asiento; then
         echo "FAIL: Xvfb did not start" >&2
         exit 1
     fi
-    export DISPLAY=:$(cat "$runtime/pantalla")
     fondo=(--backend=x11-backend.so --use-pixman)
+    pantalla=:$(cat "$runtime/pantalla")
     entorno=()
 fi
 
 # No user's weston.ini, and no blanking or locking of the screen while the
 # suite runs. The headless back end renders nothing: the windows are laid
 # out, configured and exposed, and nothing is drawn to a screen.
-XDG_RUNTIME_DIR=$runtime timeout 300 weston "${fondo[@]}" --socket=tarviq \
+env DISPLAY="$pantalla" XDG_RUNTIME_DIR="$runtime" timeout 300 weston "${fondo[@]}" --socket=tarviq \
     --idle-time=0 --no-config --width=1024 --height=768 > "$runtime/weston.log" 2>&1 &
 procesos+=($!)
 if ! esperar -S "$runtime/tarviq" "$!"; then
@@ -104,8 +105,10 @@ fi
 echo "leak:libwayland-client.so" > "$runtime/lsan.supp"
 export LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$runtime/lsan.supp
 
+# The suite sees the compositor and no X server, whether or not this script
+# was started inside one.
 estado=0
-env XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tarviq QT_QPA_PLATFORM=wayland "${entorno[@]}" \
+env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=tarviq QT_QPA_PLATFORM=wayland "${entorno[@]}" \
     timeout 240 "$@" || estado=$?
 [ "$estado" -eq 0 ] || mostrar_registros
 exit "$estado"
