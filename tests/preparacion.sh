@@ -57,7 +57,7 @@ while [ $# -gt 0 ]; do
     shift
 done
 EOF
-chmod 755 "$bin"/* "$con_sudo/sudo"
+chmod 755 "$bin"/dpkg-query "$bin"/apt-get "$bin"/cmake "$bin"/cpack "$con_sudo/sudo"
 chmod -R a+rX "$temporal"
 : > "$registro"
 chmod a+w "$registro"
