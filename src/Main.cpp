@@ -234,29 +234,42 @@ void TForm1::dropEvent(QDropEvent *evento)
         evento->ignore();
 }
 
+int TForm1::filaElegida() const
+{
+    const QList<QListWidgetItem *> elegidas = Lista->selectedItems();
+    return elegidas.isEmpty() ? -1 : Lista->row(elegidas.first());
+}
+
 void TForm1::EliminarClick()
 {
-    const int fila = Lista->currentRow() >= 0 ? Lista->currentRow() : Lista->count() - 1;
-    delete Lista->takeItem(fila);
+    const int fila = filaElegida();
+    delete Lista->takeItem(fila >= 0 ? fila : Lista->count() - 1);
+    // The list moves its current row onto a neighbour; that one is not
+    // chosen, so the next "Eliminar" takes the last entry again.
+    Lista->clearSelection();
     actualizarBotones();
 }
 
 void TForm1::ArribaClick()
 {
-    const int fila = Lista->currentRow();
+    const int fila = filaElegida();
     if (fila <= 0)
         return;
-    Lista->insertItem(fila - 1, Lista->takeItem(fila));
-    Lista->setCurrentRow(fila - 1);
+    moverElegida(fila, fila - 1);
 }
 
 void TForm1::AbajoClick()
 {
-    const int fila = Lista->currentRow();
+    const int fila = filaElegida();
     if (fila < 0 || fila >= Lista->count() - 1)
         return;
-    Lista->insertItem(fila + 1, Lista->takeItem(fila));
-    Lista->setCurrentRow(fila + 1);
+    moverElegida(fila, fila + 1);
+}
+
+void TForm1::moverElegida(int desde, int hasta)
+{
+    Lista->insertItem(hasta, Lista->takeItem(desde));
+    Lista->setCurrentRow(hasta, QItemSelectionModel::ClearAndSelect);
 }
 
 void TForm1::GuardarClick()

@@ -45,6 +45,14 @@ private:
     // Appends the paths, in their order, at the end of the list.
     void anyadirALaLista(const QStringList &rutas);
     void rehusarDestinoEntreOrigenes(const QString &destino) const;
+    // The row of the chosen entry, or -1 when none is. The list's current
+    // row is not the choice: the keyboard's focus rests on an entry when
+    // the list is tabbed into, and Ctrl+click takes the choice off an entry
+    // and leaves it current.
+    [[nodiscard]] int filaElegida() const;
+    // Moves the chosen entry and keeps it chosen, so that repeated presses
+    // carry it step by step.
+    void moverElegida(int desde, int hasta);
 
     QFileDialog *const DAbrir;
     QFileDialog *const DGuardar;

@@ -45,6 +45,12 @@ private:
     }
     QListWidget *lista() const { return control<QListWidget>("Lista"); }
     QStringList entradas() const;
+    // The row of the chosen entry, as the selection holds it; -1 for none.
+    int elegida() const;
+    // A click on the entry's rectangle in the list, as the user makes it.
+    void pulsarEntrada(int fila, Qt::KeyboardModifiers teclas = Qt::NoModifier);
+    // Tab from the control before the list in the window's tab order.
+    void entrarEnLaListaConTab();
     void llenar(const QStringList &nombres);
 
     std::unique_ptr<QTemporaryDir> carpeta;
@@ -72,6 +78,33 @@ QStringList PruebaVentana::entradas() const
     for (int i = 0; i < lista()->count(); ++i)
         textos << lista()->item(i)->text();
     return textos;
+}
+
+int PruebaVentana::elegida() const
+{
+    const QModelIndexList filas = lista()->selectionModel()->selectedRows();
+    return filas.isEmpty() ? -1 : filas.first().row();
+}
+
+void PruebaVentana::pulsarEntrada(int fila, Qt::KeyboardModifiers teclas)
+{
+    const QRect rectangulo = lista()->visualItemRect(lista()->item(fila));
+    QVERIFY(lista()->viewport()->rect().contains(rectangulo.center()));
+    QTest::mouseClick(lista()->viewport(), Qt::LeftButton, teclas, rectangulo.center());
+}
+
+void PruebaVentana::entrarEnLaListaConTab()
+{
+    // Focus moves only inside the active window.
+    ventanas->form1.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ventanas->form1));
+    QWidget *anterior = lista()->previousInFocusChain();
+    while (!(anterior->focusPolicy() & Qt::TabFocus) || !anterior->isEnabled())
+        anterior = anterior->previousInFocusChain();
+    anterior->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(anterior->hasFocus());
+    QTest::keyClick(anterior, Qt::Key_Tab);
+    QTRY_VERIFY(lista()->hasFocus());
 }
 
 void PruebaVentana::llenar(const QStringList &nombres)
@@ -180,39 +213,70 @@ void PruebaVentana::editarLaLista_data()
 {
     QTest::addColumn<QString>("boton");
     QTest::addColumn<QStringList>("antes");
-    QTest::addColumn<int>("elegida");
+    // How the user points at an entry: "clic" chooses it; "clic y ctrl+clic"
+    // chooses it and takes the choice off again, leaving it current; "tab"
+    // moves the focus into the list, which makes its first entry current.
+    QTest::addColumn<QString>("como");
+    QTest::addColumn<int>("fila");
+    QTest::addColumn<int>("veces");
     QTest::addColumn<QStringList>("despues");
     QTest::addColumn<int>("elegidaDespues");
 
     const QStringList abc = {"a", "b", "c"};
-    QTest::newRow("eliminar la elegida") << "Eliminar" << abc << 1 << QStringList{"a", "c"} << 1;
-    QTest::newRow("eliminar sin elegir quita la ultima") << "Eliminar" << abc << -1 << QStringList{"a", "b"} << -1;
-    QTest::newRow("eliminar la unica") << "Eliminar" << QStringList{"a"} << -1 << QStringList{} << -1;
-    QTest::newRow("subir la del medio") << "Arriba" << abc << 1 << QStringList{"b", "a", "c"} << 0;
-    QTest::newRow("subir la primera") << "Arriba" << abc << 0 << abc << 0;
-    QTest::newRow("subir sin elegir") << "Arriba" << abc << -1 << abc << -1;
-    QTest::newRow("subir en lista vacia") << "Arriba" << QStringList{} << -1 << QStringList{} << -1;
-    QTest::newRow("bajar la del medio") << "Abajo" << abc << 1 << QStringList{"a", "c", "b"} << 2;
-    QTest::newRow("bajar la ultima") << "Abajo" << abc << 2 << abc << 2;
-    QTest::newRow("bajar sin elegir") << "Abajo" << abc << -1 << abc << -1;
-    QTest::newRow("bajar en lista vacia") << "Abajo" << QStringList{} << -1 << QStringList{} << -1;
+    const QStringList abcd = {"a", "b", "c", "d"};
+    const QStringList nada;
+    QTest::newRow("eliminar la elegida") << "Eliminar" << abc << "clic" << 1 << 1 << QStringList{"a", "c"} << -1;
+    QTest::newRow("eliminar dos veces: la elegida, luego la ultima")
+        << "Eliminar" << abcd << "clic" << 1 << 2 << QStringList{"a", "c"} << -1;
+    QTest::newRow("eliminar sin elegir quita la ultima") << "Eliminar" << abc << "" << -1 << 1 << QStringList{"a", "b"} << -1;
+    QTest::newRow("eliminar la actual sin elegir quita la ultima")
+        << "Eliminar" << abcd << "clic y ctrl+clic" << 0 << 1 << abc << -1;
+    QTest::newRow("eliminar tras entrar con tab quita la ultima")
+        << "Eliminar" << abc << "tab" << 0 << 1 << QStringList{"a", "b"} << -1;
+    QTest::newRow("eliminar la unica") << "Eliminar" << QStringList{"a"} << "" << -1 << 1 << nada << -1;
+    QTest::newRow("subir la del medio") << "Arriba" << abc << "clic" << 1 << 1 << QStringList{"b", "a", "c"} << 0;
+    QTest::newRow("subir la primera") << "Arriba" << abc << "clic" << 0 << 1 << abc << 0;
+    QTest::newRow("subir sin elegir") << "Arriba" << abc << "" << -1 << 1 << abc << -1;
+    QTest::newRow("subir la actual sin elegir") << "Arriba" << abc << "clic y ctrl+clic" << 1 << 1 << abc << -1;
+    QTest::newRow("subir en lista vacia") << "Arriba" << nada << "" << -1 << 1 << nada << -1;
+    QTest::newRow("bajar la del medio") << "Abajo" << abc << "clic" << 1 << 1 << QStringList{"a", "c", "b"} << 2;
+    QTest::newRow("bajar la ultima") << "Abajo" << abc << "clic" << 2 << 1 << abc << 2;
+    QTest::newRow("bajar sin elegir") << "Abajo" << abc << "" << -1 << 1 << abc << -1;
+    QTest::newRow("bajar la actual sin elegir") << "Abajo" << abc << "clic y ctrl+clic" << 1 << 1 << abc << -1;
+    QTest::newRow("bajar tras entrar con tab") << "Abajo" << abc << "tab" << 0 << 1 << abc << -1;
+    QTest::newRow("bajar en lista vacia") << "Abajo" << nada << "" << -1 << 1 << nada << -1;
 }
 
 void PruebaVentana::editarLaLista()
 {
     QFETCH(QString, boton);
     QFETCH(QStringList, antes);
-    QFETCH(int, elegida);
+    QFETCH(QString, como);
+    QFETCH(int, fila);
+    QFETCH(int, veces);
     QFETCH(QStringList, despues);
     QFETCH(int, elegidaDespues);
 
     if (!antes.isEmpty())
         llenar(antes);
-    lista()->setCurrentRow(elegida);
-    ventanas->form1.findChild<QAbstractButton *>(boton)->click();
+    if (como == QLatin1String("clic")) {
+        pulsarEntrada(fila);
+        QCOMPARE(elegida(), fila);
+    } else if (como == QLatin1String("clic y ctrl+clic")) {
+        pulsarEntrada(fila);
+        pulsarEntrada(fila, Qt::ControlModifier);
+        QCOMPARE(elegida(), -1);
+        QCOMPARE(lista()->currentRow(), fila);
+    } else if (como == QLatin1String("tab")) {
+        entrarEnLaListaConTab();
+        QCOMPARE(elegida(), -1);
+        QCOMPARE(lista()->currentRow(), fila);
+    }
+    for (int i = 0; i < veces; ++i)
+        QTest::mouseClick(control<QAbstractButton>(qPrintable(boton)), Qt::LeftButton);
 
     QCOMPARE(entradas(), despues);
-    QCOMPARE(lista()->currentRow(), elegidaDespues);
+    QCOMPARE(elegida(), elegidaDespues);
     QCOMPARE(control<QPushButton>("Eliminar")->isEnabled(), !despues.isEmpty());
     QCOMPARE(control<QPushButton>("Guardar")->isEnabled(), !despues.isEmpty());
 }
@@ -220,18 +284,20 @@ void PruebaVentana::editarLaLista()
 void PruebaVentana::unaEntradaSubeHastaArribaPasoAPaso()
 {
     llenar({"a", "b", "c", "d"});
-    lista()->setCurrentRow(3);
+    pulsarEntrada(3);
     auto *arriba = control<QToolButton>("Arriba");
     for (const QStringList &paso :
          {QStringList{"a", "b", "d", "c"}, QStringList{"a", "d", "b", "c"}, QStringList{"d", "a", "b", "c"},
           QStringList{"d", "a", "b", "c"}}) {
-        arriba->click();
+        QTest::mouseClick(arriba, Qt::LeftButton);
         QCOMPARE(entradas(), paso);
+        QCOMPARE(elegida(), paso.indexOf("d"));
     }
     auto *abajo = control<QToolButton>("Abajo");
     for (int i = 0; i < 4; ++i)
-        abajo->click();
+        QTest::mouseClick(abajo, Qt::LeftButton);
     QCOMPARE(entradas(), (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(elegida(), 3);
 }
 
 void PruebaVentana::ayuda_data()
