@@ -25,6 +25,8 @@ private Q_SLOTS:
     void cleanup();
 
     void alEmpezar();
+    void separadoresDeUnPixel_data();
+    void separadoresDeUnPixel();
     void anyadirAgregaLoElegidoEnOrden();
     void cancelarLosDialogosNoCambiaNada();
     void guardarCompletaLaExtensionDelFiltro_data();
@@ -142,6 +144,35 @@ void PruebaVentana::alEmpezar()
     QVERIFY(!control<QPushButton>("Guardar")->isEnabled());
     // The banner went through the JPEG decoder.
     QCOMPARE(control<QLabel>("Image1")->pixmap().size(), QSize(365, 66));
+}
+
+void PruebaVentana::separadoresDeUnPixel_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QRect>("geometria");
+    QTest::newRow("Bevel1") << "Bevel1" << QRect(120, 140, 1, 22);
+    QTest::newRow("Bevel2") << "Bevel2" << QRect(233, 140, 1, 22);
+}
+
+void PruebaVentana::separadoresDeUnPixel()
+{
+    QFETCH(QString, nombre);
+    QFETCH(QRect, geometria);
+
+    auto *separador = control<QFrame>(qPrintable(nombre));
+    QCOMPARE(separador->geometry(), geometria);
+    // A line one pixel wide and as tall as the separator, with the group
+    // box's background on both sides of it (the buttons are further away).
+    const QImage imagen = ventanas->form1.grab().toImage();
+    const qreal escala = imagen.devicePixelRatio();
+    const QRect enLaVentana(separador->mapTo(&ventanas->form1, QPoint(0, 0)), geometria.size());
+    const auto color = [&](int x, int y) { return imagen.pixelColor(QPoint(x, y) * escala); };
+    for (int y = enLaVentana.top(); y <= enLaVentana.bottom(); ++y) {
+        const QColor fondo = color(enLaVentana.left() - 4, y);
+        QVERIFY2(color(enLaVentana.left(), y) != fondo, qPrintable(QStringLiteral("no line at y %1").arg(y)));
+        QCOMPARE(color(enLaVentana.left() - 1, y), fondo);
+        QCOMPARE(color(enLaVentana.left() + 1, y), fondo);
+    }
 }
 
 void PruebaVentana::anyadirAgregaLoElegidoEnOrden()
