@@ -197,8 +197,14 @@ void TForm1::showEvent(QShowEvent *evento)
 
 void TForm1::closeEvent(QCloseEvent *evento)
 {
+    // As "Salir": a join in progress runs to its end, final box included,
+    // with this window still up, and the program ends once control is back
+    // in the main loop.
     plataforma::terminar();
-    QWidget::closeEvent(evento);
+    if (juntando)
+        evento->ignore();
+    else
+        QWidget::closeEvent(evento);
 }
 
 void TForm1::actualizarBotones()

@@ -6,6 +6,7 @@
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Escritorio.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 class PruebaVentana : public QObject
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void unaEntradaSubeHastaArribaPasoAPaso();
     void ayuda_data();
     void ayuda();
+    void salirDuranteUnaJuntaLaDejaTerminar_data();
     void salirDuranteUnaJuntaLaDejaTerminar();
     void cerrarLaVentanaTerminaElPrograma();
 
@@ -57,6 +60,30 @@ private:
 
     std::unique_ptr<QTemporaryDir> carpeta;
     std::unique_ptr<Ventanas> ventanas;
+};
+
+// Calls `alVer` with every event that reaches `vigilado` (with qApp: every
+// event of the program), before it is handled.
+class VerEventos : public QObject
+{
+public:
+    VerEventos(QObject *vigilado, std::function<void(QObject *, QEvent *)> alVer)
+        : vigilado_(vigilado)
+        , alVer_(std::move(alVer))
+    {
+        vigilado_->installEventFilter(this);
+    }
+    ~VerEventos() override { vigilado_->removeEventFilter(this); }
+
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        alVer_(objeto, evento);
+        return false;
+    }
+
+private:
+    QObject *vigilado_;
+    std::function<void(QObject *, QEvent *)> alVer_;
 };
 
 // Types `nombres` into a Qt file dialog, in `carpeta`, and accepts it.
@@ -368,26 +395,58 @@ void PruebaVentana::ayuda()
     }
 }
 
+void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar_data()
+{
+    QTest::addColumn<bool>("cuadroDeCierre");
+    QTest::newRow("Salir") << false;
+    QTest::newRow("cuadro de cierre") << true;
+}
+
 void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar()
 {
+    QFETCH(bool, cuadroDeCierre);
+
     const QByteArray datos = bytesDePrueba(6 * 10001, 3);
     escribirArchivo(carpeta->filePath("a.mpg"), datos);
     llenar({carpeta->filePath("a.mpg")});
     const QString destino = carpeta->filePath("destino.mpg");
+    QWidget &ventana = ventanas->form1;
 
-    bool pulsado = false;
+    bool pedido = false;
+    bool visibleHastaElFinal = true;
     connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&](int valor) {
-        if (!pulsado && valor > 0) {
-            pulsado = true;
-            control<QPushButton>("Salir")->click();
-        }
+        visibleHastaElFinal = visibleHastaElFinal && ventana.isVisible();
+        if (pedido || valor == 0)
+            return;
+        pedido = true;
+        if (cuadroDeCierre)
+            // As the window system delivers a click on the close box: to the
+            // window, queued, handled in the join's next pass of events.
+            QCoreApplication::postEvent(ventana.windowHandle(), new QCloseEvent);
+        else
+            QTest::mouseClick(control<QPushButton>("Salir"), Qt::LeftButton);
     });
+    // The window is checked again as each box comes up, the final one too.
+    VerEventos cajas(qApp, [&](QObject *objeto, QEvent *evento) {
+        if (evento->type() == QEvent::Show && qobject_cast<QMessageBox *>(objeto))
+            visibleHastaElFinal = visibleHastaElFinal && ventana.isVisible();
+    });
+    int cierres = 0;
+    VerEventos cierre(&ventana, [&](QObject *, QEvent *evento) { cierres += evento->type() == QEvent::Close; });
     Respondedor respondedor([&](QWidget *modal) { escribirEnDialogo(modal, carpeta->path(), "destino.mpg"); });
-    // The join is started from the main loop, as a click would be.
-    QTimer::singleShot(0, control<QPushButton>("Guardar"), &QPushButton::click);
+    // The join is started from the main loop, as a click would be. Should
+    // the close box's click never arrive, nothing would end the loop: it is
+    // ended here instead, and the test fails.
+    QTimer::singleShot(0, this, [&] {
+        QTest::mouseClick(control<QPushButton>("Guardar"), Qt::LeftButton);
+        if (cuadroDeCierre && cierres == 0)
+            plataforma::terminar();
+    });
     QCOMPARE(plataforma::ejecutarBucle(), 0);
 
-    QVERIFY(pulsado);
+    QVERIFY(pedido);
+    QCOMPARE(cierres, cuadroDeCierre ? 1 : 0);
+    QVERIFY(visibleHastaElFinal);
     QCOMPARE(respondedor.cajas.size(), 1);
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(destino), datos);
