@@ -5,7 +5,14 @@
 
 int main(int argc, char *argv[])
 {
-    QApplication aplicacion(argc, argv);
+    // The program takes no arguments, and Qt would read its own from them:
+    // -reverse would mirror every window, -style change the look. Qt gets
+    // the program's name alone; its environment variables, through which
+    // the desktop session chooses the window system, still count.
+    static char nombrePorDefecto[] = "tarviq";
+    int soloUno = 1;
+    char *soloElNombre[] = {argc > 0 && argv[0] ? argv[0] : nombrePorDefecto, nullptr};
+    QApplication aplicacion(soloUno, soloElNombre);
     plataforma::prepararAplicacion(aplicacion);
 
     Ventanas ventanas;
