@@ -23,8 +23,8 @@
 #include <stdexcept>
 
 using plataforma::ArchivoBloques;
-using plataforma::DeleteFile;
 using plataforma::FileExists;
+using plataforma::IdentidadDeArchivo;
 
 TForm1 *Form1 = nullptr;
 bool Cancelado = false;
@@ -109,12 +109,14 @@ bool aceptarComoCopia(QDropEvent *evento)
 }
 
 // A cancel puts the destination back as it was before the join: cut back to
-// its earlier length, or removed if the join created it. Every step is
+// its earlier length, or, if the join created it, that file removed (the one
+// `creado` names: at the end of a link the destination's name is, never the
+// link). Every step is
 // tried even when an earlier one fails, so one refusal never leaves the rest
 // undone; the first failure is then reported, the destination's first
 // because that is the one the user must know about.
 void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString &destino,
-                   bool destinoCreadoAqui, qint64 longitudPrevia)
+                   bool destinoCreadoAqui, const IdentidadDeArchivo &creado, qint64 longitudPrevia)
 {
     std::exception_ptr primerFallo;
     const auto intentar = [&primerFallo](auto &&paso) {
@@ -133,10 +135,9 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString
                 salida.truncar(longitudPrevia);
         });
     intentar([&] { salida.cerrar(); });
-    // Already gone is as good as removed.
     if (destinoCreadoAqui)
         intentar([&] {
-            if (!DeleteFile(destino) && errno != ENOENT)
+            if (!plataforma::borrarElCreado(destino, creado))
                 throw plataforma::ErrorES(errno, destino);
         });
     intentar([&] { fuente.cerrar(); });
@@ -346,6 +347,8 @@ void TForm1::Juntar(const QString &destino)
     };
     const auto alSalir = qScopeGuard(descansar);
 
+    // The file this join created, the only one a cancel may remove.
+    IdentidadDeArchivo creado;
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
     // The list may be edited while the join runs: its count and the entry
     // are read again for every source.
@@ -361,8 +364,11 @@ void TForm1::Juntar(const QString &destino)
         const qint64 tamanyo = fuente.tamanyo();
 
         ArchivoBloques salida = [&] {
-            if (!FileExists(destino))
-                return ArchivoBloques::crear(destino);
+            if (!FileExists(destino)) {
+                ArchivoBloques nuevo = ArchivoBloques::crear(destino);
+                creado = nuevo.identidad();
+                return nuevo;
+            }
             ArchivoBloques existente = ArchivoBloques::abrir(destino, ArchivoBloques::Acceso::Escritura);
             existente.situar(existente.tamanyo());
             return existente;
@@ -377,7 +383,7 @@ void TForm1::Juntar(const QString &destino)
                 plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
                                           QStringLiteral("Tarviq - Juntacion cancelada"),
                                           plataforma::Icono::Aviso);
-                deshacerJunta(fuente, salida, destino, destinoCreadoAqui, longitudPrevia);
+                deshacerJunta(fuente, salida, destino, destinoCreadoAqui, creado, longitudPrevia);
                 return;
             }
             const qint64 escritos = fuente.copiarBloque(salida, TamanyoBloque, tamanyo - copiados, bufer.get());

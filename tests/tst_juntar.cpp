@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 
 // Sources by name and size, in list order.
@@ -194,33 +195,65 @@ void PruebaJuntar::barraPorBloque()
 
 void PruebaJuntar::cancelarDejaElDestinoComoEstaba_data()
 {
-    QTest::addColumn<bool>("destinoExistia");
-    QTest::newRow("destino creado por la junta") << false;
-    QTest::newRow("destino que ya existia") << true;
+    // What the destination's name is before the join: "nuevo" nothing,
+    // "existente" a file, "enlace" a link to a file that does not exist yet
+    // (in another folder), "sustituido" nothing, and while the join runs
+    // someone else puts a file of their own under that name.
+    QTest::addColumn<QString>("destino");
+    QTest::newRow("destino creado por la junta") << "nuevo";
+    QTest::newRow("destino que ya existia") << "existente";
+    QTest::newRow("enlace a un destino que aun no existe") << "enlace";
+    QTest::newRow("destino creado y sustituido por otro durante la junta") << "sustituido";
 }
 
 void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
 {
-    QFETCH(bool, destinoExistia);
+    QFETCH(QString, destino);
 
-    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    const QString nombre = ruta(QStringLiteral("destino.mpg"));
+    const QString alFinal = ruta(QStringLiteral("otra/final.mpg"));
     const QByteArray previo = bytesDePrueba(12345, 50);
-    if (destinoExistia)
-        escribirArchivo(destino, previo);
+    if (destino == QLatin1String("existente"))
+        escribirArchivo(nombre, previo);
+    if (destino == QLatin1String("enlace")) {
+        QVERIFY(QDir(carpeta->path()).mkdir(QStringLiteral("otra")));
+        QVERIFY(QFile::link(alFinal, nombre));
+    }
     const QByteArray origenes = listar({{"a.mpg", 3 * 10001}, {"b.mpg", 4 * 10001}, {"c.mpg", 3 * 10001}});
     const QByteArray c = leerArchivo(ruta(QStringLiteral("c.mpg")));
+    bool sustituido = false;
+    if (destino == QLatin1String("sustituido")) {
+        // As the second source begins, another file takes the destination's name.
+        connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+            if (sustituido || Progreso->LOrigen->text() != lista()->item(1)->text())
+                return;
+            sustituido = true;
+            escribirArchivo(ruta(QStringLiteral("ajeno.mpg")), previo);
+            QCOMPARE(std::rename(QFile::encodeName(ruta(QStringLiteral("ajeno.mpg"))).constData(),
+                                 QFile::encodeName(nombre).constData()),
+                     0);
+        });
+    }
     cancelarEn(1, 2);
 
     Respondedor respondedor;
-    ventanas->form1.Juntar(destino);
+    ventanas->form1.Juntar(nombre);
 
     QCOMPARE(respondedor.cajas.size(), 1);
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
     QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("Se ha cancelado el proceso de juntacion"));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Warning);
-    QCOMPARE(QFile::exists(destino), destinoExistia);
-    if (destinoExistia)
-        QCOMPARE(leerArchivo(destino), previo);
+    if (destino == QLatin1String("nuevo")) {
+        QVERIFY(!QFile::exists(nombre));
+    } else if (destino == QLatin1String("enlace")) {
+        // The link is the user's: it stays, and the file the join made at
+        // its end is gone.
+        QCOMPARE(QFileInfo(nombre).symLinkTarget(), alFinal);
+        QVERIFY(!QFile::exists(alFinal));
+    } else {
+        QCOMPARE(leerArchivo(nombre), previo);
+        QCOMPARE(sustituido, destino == QLatin1String("sustituido"));
+    }
     // Sources are never touched, not even the one after the cancel.
     QCOMPARE(leerArchivo(ruta(QStringLiteral("a.mpg"))) + leerArchivo(ruta(QStringLiteral("b.mpg"))) + c, origenes);
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -271,12 +273,15 @@ void ArchivoBloques::cerrar()
 
 bool ArchivoBloques::esElMismoQue(const ArchivoBloques &otro) const
 {
-    struct stat uno {}, dos {};
-    if (::fstat(descriptor_, &uno) != 0)
+    return identidad() == otro.identidad();
+}
+
+IdentidadDeArchivo ArchivoBloques::identidad() const
+{
+    struct stat datos {};
+    if (::fstat(descriptor_, &datos) != 0)
         fallar(errno);
-    if (::fstat(otro.descriptor_, &dos) != 0)
-        otro.fallar(errno);
-    return uno.st_dev == dos.st_dev && uno.st_ino == dos.st_ino;
+    return {quint64(datos.st_dev), quint64(datos.st_ino)};
 }
 
 bool FileExists(const QString &ruta)
@@ -285,13 +290,23 @@ bool FileExists(const QString &ruta)
     return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
 }
 
-bool DeleteFile(const QString &ruta)
+bool borrarElCreado(const QString &ruta, const IdentidadDeArchivo &creado)
 {
     if (const int fallo = falloProgramado(Operacion::Borrar, ruta)) {
         errno = fallo;
         return false;
     }
-    return ::unlink(nativo(ruta).constData()) == 0;
+    // A destination named by a link was created at the link's end.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nativo(ruta).constData(), nullptr),
+                                                          &std::free);
+    struct stat datos {};
+    // Nothing there any more is as good as removed.
+    if (!real || ::lstat(real.get(), &datos) != 0)
+        return errno == ENOENT;
+    // Someone else's file in its place is not the join's to remove.
+    if (!(IdentidadDeArchivo{quint64(datos.st_dev), quint64(datos.st_ino)} == creado))
+        return true;
+    return ::unlink(real.get()) == 0 || errno == ENOENT;
 }
 
 bool mismoArchivo(const QString &a, const QString &b)

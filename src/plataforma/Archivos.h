@@ -28,6 +28,18 @@ private:
 // from a missing folder on the way to it.
 QString textoErrorES(int codigo, const QString &ruta);
 
+// Which file a name or a descriptor reaches, however it was named.
+struct IdentidadDeArchivo
+{
+    quint64 dispositivo = 0;
+    quint64 inodo = 0;
+
+    friend bool operator==(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b)
+    {
+        return a.dispositivo == b.dispositivo && a.inodo == b.inodo;
+    }
+};
+
 // A file opened for block access in bytes. Every operation either does all
 // it was asked or throws ErrorES. The descriptor is closed by the destructor
 // too, silently, so an error never leaves a file open.
@@ -62,6 +74,7 @@ public:
 
     // True when both name the same file (device and inode), however named.
     [[nodiscard]] bool esElMismoQue(const ArchivoBloques &otro) const;
+    [[nodiscard]] IdentidadDeArchivo identidad() const;
 
 private:
     ArchivoBloques(int descriptor, const QString &ruta);
@@ -83,8 +96,11 @@ void usarCopiaEnNucleo(bool usar);
 
 // True when a file (not a folder) of that name exists.
 [[nodiscard]] bool FileExists(const QString &ruta);
-// Deletes the named file; true when it is gone, otherwise errno tells why.
-bool DeleteFile(const QString &ruta);
+// Deletes the file that `ruta` reaches, if it is still the one `creado`
+// names: through a link, the file at its end, never the link itself; a
+// file put there by someone else meanwhile is left alone. True when the
+// file created is no longer there; otherwise errno tells why.
+bool borrarElCreado(const QString &ruta, const IdentidadDeArchivo &creado);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);
 // The length of an existing file, or -1 when it cannot be read.
