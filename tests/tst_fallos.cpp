@@ -54,6 +54,7 @@ ErrorPlaneado errorPara(Operacion operacion)
     case Operacion::Cerrar: return {EDQUOT, QStringLiteral("I/O error 122.")};
     case Operacion::Borrar: return {EBUSY, QStringLiteral("I/O error 16.")};
     case Operacion::Truncar: return {ETXTBSY, QStringLiteral("I/O error 26.")};
+    case Operacion::CopiarEnNucleo: return {ENOMEM, QStringLiteral("I/O error 12.")};
     }
     return {};
 }
@@ -219,6 +220,8 @@ private Q_SLOTS:
     void cancelarEnCadaBloque();
     void fallosAlDeshacerUnaCancelacion_data();
     void fallosAlDeshacerUnaCancelacion();
+    void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data();
+    void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo();
 
 private:
     void comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado);
@@ -264,7 +267,7 @@ void PruebaFallos::laTablaCubreCadaOperacion()
     todas += trazar(false, CancelarTras) + trazar(true, CancelarTras);
     for (Operacion operacion : {Operacion::Abrir, Operacion::Crear, Operacion::Tamanyo, Operacion::Situar,
                                 Operacion::Leer, Operacion::Escribir, Operacion::Cerrar,
-                                Operacion::Borrar, Operacion::Truncar})
+                                Operacion::Borrar, Operacion::Truncar, Operacion::CopiarEnNucleo})
         QVERIFY2(cuantasDe(todas, operacion) > 0, qPrintable(plataforma::nombreDe(operacion)));
 }
 
@@ -388,6 +391,51 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
     else
         comprobarTrasCancelar(junta);
     comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<bool>("escrituraFalla");
+
+    // The kernel's copies of the fixture, one per full block: a's first,
+    // b's two, c's first.
+    const QList<QPair<const char *, int>> rehusadas = {
+        {"EPERM", EPERM}, {"EBADF", EBADF}, {"ETXTBSY", ETXTBSY}, {"ENOTSUP/EOPNOTSUPP", EOPNOTSUPP},
+        {"EXDEV", EXDEV}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
+    };
+    for (const auto &[nombre, codigo] : rehusadas) {
+        QTest::addRow("%s en la primera copia", nombre) << codigo << 1 << false;
+        QTest::addRow("%s a mitad de un origen", nombre) << codigo << 3 << false;
+    }
+    // Then the destination really cannot be written: the write says so.
+    QTest::newRow("EPERM, y la escritura falla") << int(EPERM) << 1 << true;
+}
+
+void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
+{
+    QFETCH(int, codigo);
+    QFETCH(int, numero);
+    QFETCH(bool, escrituraFalla);
+
+    Junta junta(*ventanas, carpeta->path(), false);
+    plataforma::programarFallo(Operacion::CopiarEnNucleo, numero, codigo);
+    if (escrituraFalla)
+        plataforma::programarFallo(Operacion::Escribir, 1, errorPara(Operacion::Escribir).codigo);
+    junta.ejecutar();
+
+    QVERIFY(cuantasDe(junta.llamadas, Operacion::CopiarEnNucleo) >= numero);
+    QCOMPARE(junta.cajas.size(), 1);
+    if (escrituraFalla) {
+        QCOMPARE(junta.cajas[0].texto, errorPara(Operacion::Escribir).texto);
+        comprobarTrasUnError(junta, 0, true);
+    } else {
+        QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Finalizado"));
+        QCOMPARE(leerArchivo(junta.destino), junta.concatenacion);
+        QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+        QCOMPARE(descriptoresAbiertos(), descriptores);
+    }
 }
 
 void PruebaFallos::comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado)

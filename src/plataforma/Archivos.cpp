@@ -46,6 +46,30 @@ bool carpetaExiste(const QString &ruta)
     return ::stat(carpeta.constData(), &datos) == 0 && S_ISDIR(datos.st_mode);
 }
 
+// The kernel's answers that mean "not this way" rather than that a file
+// failed: another file system or an old kernel (EXDEV, ENOSYS), files or
+// flags it cannot copy between (EINVAL, EOPNOTSUPP, EBADF for a
+// destination opened to append, ETXTBSY for a swap file), a system-call
+// filter of a container or a sandbox (EPERM).
+bool copiaRehusada(int codigo)
+{
+    switch (codigo) {
+    case EPERM:
+    case EBADF:
+    case ETXTBSY:
+    case EXDEV:
+    case ENOSYS:
+    case EINVAL:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString textoErrorES(int codigo, const QString &ruta)
@@ -221,22 +245,28 @@ qint64 ArchivoBloques::copiarBloque(ArchivoBloques &destino, qint64 cuantos, qin
     // that grew meanwhile is read and cut here.
     if (copiaEnNucleo_ && copiaEnNucleoPermitida && tope >= cuantos) {
         for (;;) {
+            const int respuestaProgramada = falloProgramado(Operacion::CopiarEnNucleo, ruta_);
+            if (respuestaProgramada)
+                errno = respuestaProgramada;
             const ssize_t copiados =
-                ::copy_file_range(descriptor_, nullptr, destino.descriptor_, nullptr, size_t(cuantos), 0);
+                respuestaProgramada ? -1
+                                    : ::copy_file_range(descriptor_, nullptr, destino.descriptor_, nullptr,
+                                                        size_t(cuantos), 0);
             if (copiados > 0)
                 return copiados;
             if (copiados < 0 && errno == EINTR)
                 continue;
-            // Refused for this pair of files (another file system, an old
-            // kernel, a file kind it cannot splice), or 0 before the size
-            // taken at open was reached, which some file systems answer
-            // instead of copying: read and write from here on.
-            if (copiados == 0 || errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+            // Refused, or 0 before the size taken at open was reached, which
+            // some file systems answer instead of copying: read and write
+            // from here on. Nothing was copied, so nothing is lost or
+            // written twice; if a file really fails, the read or the write
+            // says so with its own error.
+            if (copiados == 0 || copiaRehusada(errno)) {
                 copiaEnNucleo_ = false;
                 break;
             }
             // Out of room or not allowed to grow is the destination's fault.
-            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EPERM || errno == ETXTBSY)
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
                 destino.fallar(errno);
             fallar(errno);
         }

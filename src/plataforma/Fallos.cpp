@@ -14,7 +14,7 @@ struct Plan
     int codigo;
 };
 
-constexpr int CuantasOperaciones = int(Operacion::Truncar) + 1;
+constexpr int CuantasOperaciones = int(Operacion::CopiarEnNucleo) + 1;
 
 // All on the GUI thread, like every file operation of the program.
 std::vector<Plan> planes;
@@ -65,7 +65,7 @@ void quitarFallos()
 QString nombreDe(Operacion operacion)
 {
     static const char *const nombres[CuantasOperaciones] = {
-        "abrir", "crear", "tamanyo", "situar", "leer", "escribir", "cerrar", "borrar", "truncar",
+        "abrir", "crear", "tamanyo", "situar", "leer", "escribir", "cerrar", "borrar", "truncar", "copiar en el nucleo",
     };
     return QString::fromLatin1(nombres[int(operacion)]);
 }

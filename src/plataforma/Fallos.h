@@ -21,6 +21,10 @@ enum class Operacion {
     Cerrar,
     Borrar,
     Truncar,
+    // The kernel's copy of a block from one file to the other, after the
+    // block's Leer; a planned code is the kernel's answer, a refusal or a
+    // failure.
+    CopiarEnNucleo,
 };
 
 // Makes call number `enLaLlamada` of `operacion` fail with `codigo`. Calls
