@@ -296,8 +296,9 @@ void TForm1::GuardarClick()
 
 void TForm1::AyudaClick()
 {
-    if (FileExists(ArchivoAyuda))
-        plataforma::abrirConEscritorio(ArchivoAyuda, plataforma::Ventana::Maximizada);
+    const QString ayuda = plataforma::buscarAyuda(ArchivoAyuda);
+    if (!ayuda.isEmpty())
+        plataforma::abrirConEscritorio(ayuda, plataforma::Ventana::Maximizada);
     else
         plataforma::cuadroMensaje(QStringLiteral("No se encuentra el archivo de ayuda: ") + ArchivoAyuda,
                                   QStringLiteral("Error"), plataforma::Icono::Error);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix (with a space in it): the tree
-# holds the program, the menu entry, the icons and the help, and the menu
-# entry starts the installed program in the folder that holds the help.
-# Usage: instalacion.sh BUILD_DIR SOURCE_DIR
+# holds the program, the menu entry, the icons and the help, the menu
+# entry starts the installed program in the folder that holds the help, and
+# the program finds the help from any other folder too.
+# Usage: instalacion.sh BUILD_DIR SOURCE_DIR AYUDA_INSTALADA
 set -euo pipefail
 build=$1
 fuente=$2
+ayudante=$3
 
 temporal=$(mktemp -d)
 trap 'rm -rf "$temporal"' EXIT
@@ -44,6 +46,23 @@ grep -qxF "Exec=\"$prefijo/bin/tarviq\"" "$entrada" || fallo "Exec does not star
 grep -qxF "Path=$prefijo/share/tarviq" "$entrada" || fallo "Path is not the help's folder: $(grep '^Path=' "$entrada")"
 grep -qxF "Icon=tarviq" "$entrada" || fallo "Icon is not the theme's tarviq"
 grep -qxF "Categories=AudioVideo;AudioVideoEditing;" "$entrada" || fallo "unexpected categories"
+
+# "Ayuda" opens Ayuda.txt of the working folder when there is one, and the
+# installed help from anywhere else. The program's own main with a routine
+# that presses "Ayuda" runs from the prefix's bin folder, as the program does.
+cp "$ayudante" "$prefijo/bin/tarviq-ayuda"
+mkdir "$temporal/con ayuda" "$temporal/sin ayuda"
+echo "otra ayuda" > "$temporal/con ayuda/Ayuda.txt"
+pulsar_ayuda() { (cd "$1" && QT_QPA_PLATFORM=offscreen "$prefijo/bin/tarviq-ayuda" 2> /dev/null); }
+abre=$(pulsar_ayuda "$temporal/sin ayuda")
+[ "$abre" = "abre: $(realpath "$prefijo")/share/tarviq/Ayuda.txt" ] ||
+    fallo "from a folder without Ayuda.txt, Ayuda did not open the installed help: $abre"
+abre=$(pulsar_ayuda "$temporal/con ayuda")
+[ "$abre" = "abre: Ayuda.txt" ] || fallo "from a folder with Ayuda.txt, Ayuda did not open that one: $abre"
+rm "$prefijo/share/tarviq/Ayuda.txt"
+abre=$(pulsar_ayuda "$temporal/sin ayuda")
+[ "$abre" = "caja: No se encuentra el archivo de ayuda: Ayuda.txt" ] ||
+    fallo "with no help anywhere, Ayuda did not say so: $abre"
 
 if ! command -v desktop-file-validate > /dev/null; then
     echo "SKIP: desktop-file-validate not found (package desktop-file-utils); the desktop file was not validated"

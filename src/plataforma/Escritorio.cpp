@@ -1,6 +1,10 @@
 #include "plataforma/Escritorio.h"
 
+#include "plataforma/Archivos.h"
+
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -27,6 +31,17 @@ QUrl direccionDe(const QString &objetivo)
     // the URL would otherwise keep as part of the address ("%20a@b").
     const qsizetype dosPuntos = objetivo.indexOf(QLatin1Char(':'));
     return QUrl(objetivo.left(dosPuntos + 1) + objetivo.mid(dosPuntos + 1).trimmed(), QUrl::TolerantMode);
+}
+
+QString buscarAyuda(const QString &nombre)
+{
+    if (FileExists(nombre))
+        return nombre;
+    // Where the install rules put it: <prefix>/share/tarviq, the program
+    // being <prefix>/bin/tarviq.
+    const QString instalada =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarviq/") + nombre);
+    return FileExists(instalada) ? instalada : QString();
 }
 
 bool abrirConEscritorio(const QString &objetivo, Ventana ventana)

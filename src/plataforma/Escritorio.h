@@ -19,6 +19,13 @@ bool abrirConEscritorio(const QString &objetivo, Ventana ventana = Ventana::Norm
 // file name as the URL of that file, relative to the current folder.
 [[nodiscard]] QUrl direccionDe(const QString &objetivo);
 
+// Where the help text `nombre` is: in the current folder, where it has
+// always been looked for; otherwise the copy installed with the program,
+// in share/tarviq beside the folder that holds the executable (bin). The
+// first as the relative name, the second as a full path; empty when
+// neither is there.
+[[nodiscard]] QString buscarAyuda(const QString &nombre);
+
 // Tests record what would be opened instead of starting a viewer.
 using Abridor = std::function<bool(const QString &objetivo, Ventana ventana)>;
 void sustituirAbridor(Abridor abridor);
