@@ -57,6 +57,23 @@ QString extensionDelFiltro(const QString &filtro)
     return patron.section(QLatin1Char('.'), -1).remove(QLatin1Char(')'));
 }
 
+// A name typed without an extension takes the chosen filter's: "final" and
+// "final." both become "final.mpg", since dots the name ends in only mark
+// where the extension goes. A name of dots alone is left as it is.
+QString conExtension(const QString &ruta, const QString &extension)
+{
+    const QFileInfo info(ruta);
+    if (!info.suffix().isEmpty())
+        return ruta;
+    const QString nombre = info.fileName();
+    qsizetype sinPuntos = nombre.size();
+    while (sinPuntos > 0 && nombre.at(sinPuntos - 1) == QLatin1Char('.'))
+        --sinPuntos;
+    if (sinPuntos == 0)
+        return ruta;
+    return ruta.chopped(nombre.size() - sinPuntos) + QLatin1Char('.') + extension;
+}
+
 // Connects a button to a handler of the window; an error the handler lets
 // escape is shown by the default error handler.
 template<typename Ventana>
@@ -287,11 +304,7 @@ void TForm1::GuardarClick()
         return;
     if (DGuardar->exec() != QDialog::Accepted)
         return;
-    // A name typed without an extension takes the chosen filter's.
-    QString destino = DGuardar->selectedFiles().value(0);
-    if (QFileInfo(destino).suffix().isEmpty())
-        destino += QLatin1Char('.') + extensionDelFiltro(DGuardar->selectedNameFilter());
-    Juntar(destino);
+    Juntar(conExtension(DGuardar->selectedFiles().value(0), extensionDelFiltro(DGuardar->selectedNameFilter())));
 }
 
 void TForm1::AyudaClick()

@@ -248,6 +248,9 @@ void PruebaVentana::guardarCompletaLaExtensionDelFiltro_data()
     QTest::newRow("sin extension, filtro mpg") << "junto" << "" << "junto.mpg";
     QTest::newRow("sin extension, filtro mp3") << "junto" << "(*.mp3) (*.mp3)" << "junto.mp3";
     QTest::newRow("con su extension") << "junto.mpeg" << "" << "junto.mpeg";
+    QTest::newRow("punto final, filtro mpg") << "final." << "" << "final.mpg";
+    QTest::newRow("punto final, filtro mp3") << "final." << "(*.mp3) (*.mp3)" << "final.mp3";
+    QTest::newRow("dos puntos finales") << "final.." << "" << "final.mpg";
 }
 
 void PruebaVentana::guardarCompletaLaExtensionDelFiltro()
@@ -265,6 +268,9 @@ void PruebaVentana::guardarCompletaLaExtensionDelFiltro()
     control<QPushButton>("Guardar")->click();
     QCOMPARE(respondedor.cajas.value(0).titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(carpeta->filePath(destino)), QByteArray("datos"));
+    // Nothing else was written.
+    QCOMPARE(QDir(carpeta->path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("a.mpg"), destino}));
 }
 
 void PruebaVentana::editarLaLista_data()
