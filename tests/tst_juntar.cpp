@@ -43,7 +43,8 @@ private Q_SLOTS:
     void origenDeSoloLecturaSeJunta();
     void destinoQueEsUnOrigenSeRehusa_data();
     void destinoQueEsUnOrigenSeRehusa();
-    void cuentaFinalEsLaDeLaListaAlTerminar();
+    void editarLaListaDuranteLaJunta_data();
+    void editarLaListaDuranteLaJunta();
     void noSeEmpiezaOtraJuntaMientrasDura();
     void anyadeMasAllaDeCuatroGiB();
 
@@ -361,27 +362,51 @@ void PruebaJuntar::destinoQueEsUnOrigenSeRehusa()
     QCOMPARE(leerArchivo(ruta(QStringLiteral("b.mpg"))), b);
 }
 
-void PruebaJuntar::cuentaFinalEsLaDeLaListaAlTerminar()
+void PruebaJuntar::editarLaListaDuranteLaJunta_data()
 {
-    // The list is edited while the join runs: the entry removed during the
-    // first source is not joined, and the box counts what is left.
-    const QByteArray a = listar({{"a.mpg", 4 * 10001}});
-    listar({{"b.mpg", 100}});
-    const QByteArray c = listar({{"c.mpg", 200}});
+    // While the source at `durante` is copied, the entry at `quitar` is
+    // chosen and removed with "Eliminar". The join goes on with whatever
+    // entry then stands at the next position.
+    QTest::addColumn<int>("durante");
+    QTest::addColumn<int>("quitar");
+    QTest::addColumn<QString>("juntados");
+    QTest::newRow("quitar la siguiente") << 0 << 1 << "acd";
+    QTest::newRow("quitar la que se copia: se copia entera y la siguiente se salta") << 0 << 0 << "acd";
+    QTest::newRow("quitar una anterior: la siguiente se salta") << 1 << 0 << "abd";
+}
+
+void PruebaJuntar::editarLaListaDuranteLaJunta()
+{
+    QFETCH(int, durante);
+    QFETCH(int, quitar);
+    QFETCH(QString, juntados);
+
+    const Origenes origenes = {{"a.mpg", 4 * 10001}, {"b.mpg", 4 * 10001}, {"c.mpg", 100}, {"d.mpg", 200}};
+    QMap<QChar, QByteArray> bytes;
+    for (const auto &origen : origenes)
+        bytes[origen.first.at(0)] = listar({origen});
+    const QString copiandose = lista()->item(durante)->text();
     bool quitado = false;
     connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
-        if (!quitado && Progreso->BProgreso->value() > 0) {
-            quitado = true;
-            delete lista()->takeItem(1);
-        }
+        if (quitado || Progreso->LOrigen->text() != copiandose || Progreso->BProgreso->value() == 0)
+            return;
+        quitado = true;
+        const QRect entrada = lista()->visualItemRect(lista()->item(quitar));
+        QTest::mouseClick(lista()->viewport(), Qt::LeftButton, Qt::NoModifier, entrada.center());
+        QTest::mouseClick(ventanas->form1.findChild<QPushButton *>(QStringLiteral("Eliminar")), Qt::LeftButton);
     });
 
     Respondedor respondedor;
     ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
 
-    QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), a + c);
+    QVERIFY(quitado);
+    QByteArray esperado;
+    for (const QChar letra : juntados)
+        esperado += bytes[letra];
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), esperado);
+    // The box counts what the list holds at the end.
     QCOMPARE(respondedor.cajas.value(0).texto,
-             QStringLiteral("Total: 2 ficheros\nDestino: ") + ruta(QStringLiteral("destino.mpg")));
+             QStringLiteral("Total: 3 ficheros\nDestino: ") + ruta(QStringLiteral("destino.mpg")));
 }
 
 void PruebaJuntar::noSeEmpiezaOtraJuntaMientrasDura()
