@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 using plataforma::ArchivoBloques;
+using plataforma::DeleteFile;
 using plataforma::FileExists;
 using plataforma::IdentidadDeArchivo;
 
@@ -154,7 +155,7 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString
     intentar([&] { salida.cerrar(); });
     if (destinoCreadoAqui)
         intentar([&] {
-            if (!plataforma::borrarElCreado(destino, creado))
+            if (!DeleteFile(destino, creado))
                 throw plataforma::ErrorES(errno, destino);
         });
     intentar([&] { fuente.cerrar(); });

@@ -320,7 +320,7 @@ bool FileExists(const QString &ruta)
     return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
 }
 
-bool borrarElCreado(const QString &ruta, const IdentidadDeArchivo &creado)
+bool DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
 {
     if (const int fallo = falloProgramado(Operacion::Borrar, ruta)) {
         errno = fallo;

@@ -100,7 +100,7 @@ void usarCopiaEnNucleo(bool usar);
 // names: through a link, the file at its end, never the link itself; a
 // file put there by someone else meanwhile is left alone. True when the
 // file created is no longer there; otherwise errno tells why.
-bool borrarElCreado(const QString &ruta, const IdentidadDeArchivo &creado);
+bool DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);
 // The length of an existing file, or -1 when it cannot be read.
