@@ -127,11 +127,10 @@ bool aceptarComoCopia(QDropEvent *evento)
 }
 
 // A cancel puts the destination back as it was before the join: cut back to
-// its earlier length, or, if the join created it, that file removed (the one
-// `creado` names: at the end of a link the destination's name is, never the
-// link). Every step is
-// tried even when an earlier one fails, so one refusal never leaves the rest
-// undone; the first failure is then reported, the destination's first
+// its earlier length, or, if the join created it, the file it created (the
+// one `creado` names) removed: through a link, the file at the link's end,
+// never the link. Every step is tried even when an earlier one fails, so
+// one refusal never leaves the rest undone; the first failure is then reported, the destination's first
 // because that is the one the user must know about.
 void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString &destino,
                    bool destinoCreadoAqui, const IdentidadDeArchivo &creado, qint64 longitudPrevia)
@@ -305,7 +304,8 @@ void TForm1::GuardarClick()
         return;
     if (DGuardar->exec() != QDialog::Accepted)
         return;
-    Juntar(conExtension(DGuardar->selectedFiles().value(0), extensionDelFiltro(DGuardar->selectedNameFilter())));
+    const QString extension = extensionDelFiltro(DGuardar->selectedNameFilter());
+    Juntar(conExtension(DGuardar->selectedFiles().value(0), extension));
 }
 
 void TForm1::AyudaClick()

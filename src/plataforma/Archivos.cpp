@@ -334,7 +334,7 @@ bool DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
     if (!real || ::lstat(real.get(), &datos) != 0)
         return errno == ENOENT;
     // Someone else's file in its place is not the join's to remove.
-    if (!(IdentidadDeArchivo{quint64(datos.st_dev), quint64(datos.st_ino)} == creado))
+    if (IdentidadDeArchivo{quint64(datos.st_dev), quint64(datos.st_ino)} != creado)
         return true;
     return ::unlink(real.get()) == 0 || errno == ENOENT;
 }

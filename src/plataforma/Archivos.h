@@ -38,6 +38,7 @@ struct IdentidadDeArchivo
     {
         return a.dispositivo == b.dispositivo && a.inodo == b.inodo;
     }
+    friend bool operator!=(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b) { return !(a == b); }
 };
 
 // A file opened for block access in bytes. Every operation either does all

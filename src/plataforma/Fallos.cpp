@@ -65,7 +65,8 @@ void quitarFallos()
 QString nombreDe(Operacion operacion)
 {
     static const char *const nombres[CuantasOperaciones] = {
-        "abrir", "crear", "tamanyo", "situar", "leer", "escribir", "cerrar", "borrar", "truncar", "copiar en el nucleo",
+        "abrir",    "crear",  "tamanyo", "situar",  "leer",
+        "escribir", "cerrar", "borrar",  "truncar", "copiar en el nucleo",
     };
     return QString::fromLatin1(nombres[int(operacion)]);
 }
