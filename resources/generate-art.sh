@@ -3,6 +3,8 @@
 #   banner.jpg       main window banner, 365x66 baseline JPEG
 #   acerca.jpg       About window banner, 250x60 baseline JPEG
 #   glyphs/*.png     16x16 button glyphs, palette PNG with transparency
+#   *@2x.*           the banners and glyphs at twice the size, for screens
+#                    of device pixel ratio 2 (200 %)
 #   icons/*.png      application icon rendered from icons/tarviq.svg
 # icons/tarviq.svg is edited by hand; everything else is produced here.
 #
@@ -35,55 +37,67 @@ JPEG_OPTS="-strip -type TrueColor -interlace none -sampling-factor 2x2 -quality 
 # A dark film strip (rows 0-51, navy to teal, perforations along both
 # edges), a teal rule (rows 52-53) and a light band (rows 54-65). The
 # program draws its black version label over the lower right corner, so
-# that band stays plain.
-W=365 DARK=52
-holes=""
-x=6
-while [ "$x" -lt "$W" ]; do
-    holes="$holes roundrectangle $x,2 $((x + 7)),6 1,1"
-    holes="$holes roundrectangle $x,45 $((x + 7)),49 1,1"
-    x=$((x + 16))
-done
-# shellcheck disable=SC2086
-convert \
-    \( -size ${DARK}x${W} gradient:'#0e2a5c-#0f7c82' -rotate -90 \) \
-    \( -size ${W}x${DARK} gradient:'#ffffff-#c4c4c4' \) -compose multiply -composite \
-    \( -size ${W}x${DARK} xc:none -fill 'rgba(255,255,255,0.16)' -draw "$holes" \) \
-        -compose over -composite \
-    \( -size ${W}x2 xc:'#37bdb6' \) -append \
-    \( -size ${W}x12 gradient:'#f6f8f9-#e9eef1' \) -append \
-    \( -size ${W}x66 xc:none -font "$FONT_BOLD" -pointsize 38 -kerning 5 \
-        -fill 'rgba(0,0,0,0.75)' -annotate +20+41 TARVIQ -blur 0x2 \) \
-        -compose over -composite \
-    \( -size ${W}x66 xc:none -font "$FONT_BOLD" -pointsize 38 -kerning 5 \
-        -fill white -annotate +18+39 TARVIQ \) -compose over -composite \
-    \( -size ${W}x66 xc:none -font "$FONT_TEXT" -pointsize 12 -kerning 0 \
-        -fill '#c9f1ec' -gravity NorthEast \
-        -annotate +16+12 'Une vídeos MPEG' -annotate +16+27 'y audios MP3' \) \
-        -compose over -composite \
-    $JPEG_OPTS banner.jpg
+# that band stays plain. Drawn at scale S (1, or 2 for high-density
+# screens): every measure below is in 1x pixels and multiplied by S.
+banner() { # banner S OUTPUT
+    S=$1 W=365 DARK=52
+    holes=""
+    x=6
+    while [ "$x" -lt "$W" ]; do
+        # A hole covers 1x pixels x..x+7 and rows 2..6 (and 45..49).
+        holes="$holes roundrectangle $((x * S)),$((2 * S)) $(((x + 8) * S - 1)),$((7 * S - 1)) $S,$S"
+        holes="$holes roundrectangle $((x * S)),$((45 * S)) $(((x + 8) * S - 1)),$((50 * S - 1)) $S,$S"
+        x=$((x + 16))
+    done
+    # shellcheck disable=SC2086
+    convert \
+        \( -size $((DARK * S))x$((W * S)) gradient:'#0e2a5c-#0f7c82' -rotate -90 \) \
+        \( -size $((W * S))x$((DARK * S)) gradient:'#ffffff-#c4c4c4' \) -compose multiply -composite \
+        \( -size $((W * S))x$((DARK * S)) xc:none -fill 'rgba(255,255,255,0.16)' -draw "$holes" \) \
+            -compose over -composite \
+        \( -size $((W * S))x$((2 * S)) xc:'#37bdb6' \) -append \
+        \( -size $((W * S))x$((12 * S)) gradient:'#f6f8f9-#e9eef1' \) -append \
+        \( -size $((W * S))x$((66 * S)) xc:none -font "$FONT_BOLD" -pointsize $((38 * S)) -kerning $((5 * S)) \
+            -fill 'rgba(0,0,0,0.75)' -annotate +$((20 * S))+$((41 * S)) TARVIQ -blur 0x$((2 * S)) \) \
+            -compose over -composite \
+        \( -size $((W * S))x$((66 * S)) xc:none -font "$FONT_BOLD" -pointsize $((38 * S)) -kerning $((5 * S)) \
+            -fill white -annotate +$((18 * S))+$((39 * S)) TARVIQ \) -compose over -composite \
+        \( -size $((W * S))x$((66 * S)) xc:none -font "$FONT_TEXT" -pointsize $((12 * S)) -kerning 0 \
+            -fill '#c9f1ec' -gravity NorthEast \
+            -annotate +$((16 * S))+$((12 * S)) 'Une vídeos MPEG' -annotate +$((16 * S))+$((27 * S)) 'y audios MP3' \) \
+            -compose over -composite \
+        $JPEG_OPTS "$2"
+}
+banner 1 banner.jpg
+banner 2 banner@2x.jpg
 
 # --- About window banner -------------------------------------------------
 # Handwritten name on the dialog grey, between two hairlines that fade out.
 # The dialog draws the picture from its top-left corner into a 241x50 area
 # placed 5 left of and 8 above its client area, so only x 5-240, y 8-49
 # show: the name keeps to x 74-170, y 10-49 (shadow included), centred on
-# x 122, and the hairlines sit as far from it on either side.
-# Left hairline: opaque at its right end, next to the name; the right one
-# is its mirror image.
-convert -size 44x1 xc:'#2a9a98' \( -size 1x44 gradient:white-black -rotate 90 \) \
-    -alpha off -compose copy_opacity -composite "$TMP/line-left.png"
-convert "$TMP/line-left.png" -flop "$TMP/line-right.png"
-# shellcheck disable=SC2086
-convert -size 250x60 xc:'#f0f0f0' -gravity NorthWest \
-    "$TMP/line-left.png" -geometry +20+32 -compose over -composite \
-    "$TMP/line-right.png" -geometry +181+32 -compose over -composite \
-    \( -size 250x60 xc:none -font "$FONT_SCRIPT" -pointsize 42 \
-        -fill 'rgba(0,40,60,0.35)' -annotate +73+10 Tarviq -blur 0x1.5 \) \
-        -geometry +0+0 -compose over -composite \
-    \( -size 250x60 xc:none -font "$FONT_SCRIPT" -pointsize 42 \
-        -fill '#16407a' -annotate +71+8 Tarviq \) -compose over -composite \
-    $JPEG_OPTS acerca.jpg
+# x 122, and the hairlines sit as far from it on either side. Measures in
+# 1x pixels, multiplied by the scale S as for the main banner.
+acerca() { # acerca S OUTPUT
+    S=$1
+    # Left hairline: opaque at its right end, next to the name; the right
+    # one is its mirror image.
+    convert -size $((44 * S))x$S xc:'#2a9a98' \( -size ${S}x$((44 * S)) gradient:white-black -rotate 90 \) \
+        -alpha off -compose copy_opacity -composite "$TMP/line-left.png"
+    convert "$TMP/line-left.png" -flop "$TMP/line-right.png"
+    # shellcheck disable=SC2086
+    convert -size $((250 * S))x$((60 * S)) xc:'#f0f0f0' -gravity NorthWest \
+        "$TMP/line-left.png" -geometry +$((20 * S))+$((32 * S)) -compose over -composite \
+        "$TMP/line-right.png" -geometry +$((181 * S))+$((32 * S)) -compose over -composite \
+        \( -size $((250 * S))x$((60 * S)) xc:none -font "$FONT_SCRIPT" -pointsize $((42 * S)) \
+            -fill 'rgba(0,40,60,0.35)' -annotate +$((73 * S))+$((10 * S)) Tarviq -blur 0x"$(awk "BEGIN { print 1.5 * $S }")" \) \
+            -geometry +0+0 -compose over -composite \
+        \( -size $((250 * S))x$((60 * S)) xc:none -font "$FONT_SCRIPT" -pointsize $((42 * S)) \
+            -fill '#16407a' -annotate +$((71 * S))+$((8 * S)) Tarviq \) -compose over -composite \
+        $JPEG_OPTS "$2"
+}
+acerca 1 acerca.jpg
+acerca 2 acerca@2x.jpg
 
 # --- Button glyphs -------------------------------------------------------
 # Each glyph is pixel art: a palette (character, colour) and 16 rows of 16
@@ -106,6 +120,9 @@ glyph() { # glyph NAME < palette, "----", rows
             print "};"
         }' > "$TMP/$1.xpm"
     convert "$TMP/$1.xpm" -strip -define png:exclude-chunk=date,time PNG8:"glyphs/$1.png"
+    # The 2x glyph: every pixel becomes four, and Scale2x (-magnify) rounds
+    # the diagonals with colours of the glyph itself, so edges stay sharp.
+    convert "glyphs/$1.png" -magnify -strip -define png:exclude-chunk=date,time PNG8:"glyphs/$1@2x.png"
 }
 
 # move up: chevron

@@ -30,7 +30,7 @@ TForm2::TForm2(QWidget *parent)
     // A dialog border with the close box only.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    Image1->setPixmap(QPixmap::fromImage(plataforma::cargarJpeg(QStringLiteral(":/acerca.jpg"))));
+    plataforma::mostrarJpeg(*Image1, QStringLiteral(":/acerca.jpg"));
 
     // Pointer moves with no button held reach only widgets that track them:
     // the window (for its bare background) and the links. Other labels, the

@@ -174,7 +174,7 @@ TForm1::TForm1(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    Image1->setPixmap(QPixmap::fromImage(plataforma::cargarJpeg(QStringLiteral(":/banner.jpg"))));
+    plataforma::mostrarJpeg(*Image1, QStringLiteral(":/banner.jpg"));
 
     // Qt's own dialogs, not the desktop's, so they behave alike everywhere.
     DAbrir->setObjectName(QStringLiteral("DAbrir"));

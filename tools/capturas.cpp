@@ -1,6 +1,7 @@
 // Renders each window to a PNG, as the README shows them:
 //   capturas <folder>
-// Runs on the offscreen platform; nothing is joined.
+// Runs on the offscreen platform; nothing is joined. With QT_SCALE_FACTOR=2
+// it writes the same windows at 200 %, as name@2x.png.
 
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
@@ -29,13 +30,14 @@ int main(int argc, char *argv[])
     ventanas.progreso.LDestino->setText(QStringLiteral("/home/ana/Vídeos/vacaciones.mpg"));
     ventanas.progreso.BProgreso->setValue(62);
 
-    const QList<QPair<QWidget *, QString>> capturas = {{&ventanas.form1, QStringLiteral("ventana-principal.png")},
-                                                       {&ventanas.progreso, QStringLiteral("progreso.png")},
-                                                       {&ventanas.form2, QStringLiteral("acerca.png")}};
+    const QString terminacion = aplicacion.devicePixelRatio() > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png");
+    const QList<QPair<QWidget *, QString>> capturas = {{&ventanas.form1, QStringLiteral("ventana-principal")},
+                                                       {&ventanas.progreso, QStringLiteral("progreso")},
+                                                       {&ventanas.form2, QStringLiteral("acerca")}};
     for (const auto &[ventana, nombre] : capturas) {
         ventana->show();
         QApplication::processEvents();
-        if (!ventana->grab().save(carpeta.filePath(nombre)))
+        if (!ventana->grab().save(carpeta.filePath(nombre + terminacion)))
             return 1;
         ventana->hide();
     }

@@ -1,7 +1,10 @@
 #include "plataforma/Jpeg.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QPixmap>
 #include <QString>
 
 #include <csetjmp>
@@ -53,6 +56,55 @@ bool leerLineas(jpeg_decompress_struct &info, GestorErrores &errores, QImage &im
     return true;
 }
 
+// Keeps a label's picture at the resolution of the screen it is on.
+class JpegSegunPantalla : public QObject
+{
+public:
+    JpegSegunPantalla(QLabel &etiqueta, const QString &ruta)
+        : QObject(&etiqueta)
+        , etiqueta_(etiqueta)
+        , ruta_(ruta)
+    {
+        etiqueta.installEventFilter(this);
+        elegir();
+    }
+
+protected:
+    // Before its window is shown a label knows only the highest ratio of all
+    // screens; Qt tells every widget of a window that moves to another screen.
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Show || evento->type() == QEvent::ScreenChangeInternal)
+            elegir();
+        return QObject::eventFilter(objeto, evento);
+    }
+
+private:
+    void elegir()
+    {
+        // Any ratio above 1 takes the 2x picture: scaled down it stays
+        // sharper than the 1x one scaled up.
+        const int escala = etiqueta_.devicePixelRatio() > 1 ? 2 : 1;
+        if (escala == escala_)
+            return;
+        QImage imagen;
+        if (escala == 2) {
+            const qsizetype punto = ruta_.lastIndexOf(QLatin1Char('.'));
+            imagen = cargarJpeg(ruta_.left(punto) + QStringLiteral("@2x") + ruta_.mid(punto));
+        }
+        escala_ = imagen.isNull() ? 1 : escala;
+        if (imagen.isNull())
+            imagen = cargarJpeg(ruta_);
+        QPixmap dibujo = QPixmap::fromImage(imagen);
+        dibujo.setDevicePixelRatio(escala_);
+        etiqueta_.setPixmap(dibujo);
+    }
+
+    QLabel &etiqueta_;
+    const QString ruta_;
+    int escala_ = 0;
+};
+
 } // namespace
 
 QImage decodificarJpeg(const QByteArray &datos)
@@ -82,6 +134,11 @@ QImage cargarJpeg(const QString &ruta)
     if (!archivo.open(QIODevice::ReadOnly))
         return {};
     return decodificarJpeg(archivo.readAll());
+}
+
+void mostrarJpeg(QLabel &etiqueta, const QString &ruta)
+{
+    new JpegSegunPantalla(etiqueta, ruta);
 }
 
 } // namespace plataforma

@@ -3,6 +3,7 @@
 #include <QImage>
 
 class QByteArray;
+class QLabel;
 class QString;
 
 namespace plataforma {
@@ -12,5 +13,12 @@ namespace plataforma {
 [[nodiscard]] QImage decodificarJpeg(const QByteArray &datos);
 // The same for a file or a resource (":/...").
 [[nodiscard]] QImage cargarJpeg(const QString &ruta);
+
+// Shows the JPEG at `ruta` in `etiqueta`, at its size in device-independent
+// pixels. On a screen of device pixel ratio above 1 it is drawn from
+// "name@2x.jpg" beside it, twice as large, so that it stays sharp; the
+// picture is chosen again when the window is shown or moves to another
+// screen.
+void mostrarJpeg(QLabel &etiqueta, const QString &ruta);
 
 } // namespace plataforma
