@@ -2,6 +2,7 @@
 
 #include "Main.h"
 #include "plataforma/Aplicacion.h"
+#include "plataforma/Teclado.h"
 
 #include <QCloseEvent>
 
@@ -15,6 +16,7 @@ TProgreso::TProgreso(QWidget *parent)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint
                    | Qt::WindowTitleHint);
     connect(Button1, &QPushButton::clicked, this, &TProgreso::Button1Click);
+    plataforma::pulsarConIntro(*this);
 }
 
 void TProgreso::Button1Click()

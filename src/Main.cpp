@@ -7,6 +7,7 @@
 #include "plataforma/Archivos.h"
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
+#include "plataforma/Teclado.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScopeGuard>
+#include <QTextDocument>
 #include <QUrl>
 
 #include <cerrno>
@@ -82,6 +84,15 @@ void alPulsar(QAbstractButton *boton, Ventana *ventana, void (Ventana::*manejado
 {
     QObject::connect(boton, &QAbstractButton::clicked, ventana,
                      [ventana, manejador] { plataforma::proteger([&] { (ventana->*manejador)(); }); });
+}
+
+// A tooltip that shows `texto` as it is, even when it looks like markup
+// (a file may be named "<b>.mpg"), on one line however long it is.
+QString textoDeAyudaLiteral(const QString &texto)
+{
+    if (!Qt::mightBeRichText(texto))
+        return texto;
+    return QStringLiteral("<p style='white-space:pre'>") + texto.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // Joining a file into itself would read what is being appended.
@@ -199,6 +210,7 @@ TForm1::TForm1(QWidget *parent)
     alPulsar(Ayuda, this, &TForm1::AyudaClick);
     alPulsar(Salir, this, &TForm1::SalirClick);
     alPulsar(Acerca, this, &TForm1::AcercaClick);
+    plataforma::pulsarConIntro(*this);
 
     // The list and the rest of the window take no drops of their own, so a
     // drop anywhere on the window reaches it.
@@ -233,7 +245,13 @@ void TForm1::actualizarBotones()
 
 void TForm1::anyadirALaLista(const QStringList &rutas)
 {
-    Lista->addItems(rutas);
+    for (const QString &ruta : rutas) {
+        // The list cuts a long path at its edge: the tooltip and a screen
+        // reader give it whole.
+        auto *entrada = new QListWidgetItem(ruta, Lista);
+        entrada->setToolTip(textoDeAyudaLiteral(ruta));
+        entrada->setData(Qt::AccessibleDescriptionRole, ruta);
+    }
     actualizarBotones();
 }
 

@@ -1,0 +1,311 @@
+// What a screen reader and the keyboard get: a name for every control, the
+// progress of a join and its paths, Enter on the focused button, and the
+// full path of every list entry.
+
+#include "Ayudantes.h"
+#include "Ventanas.h"
+#include "plataforma/Escritorio.h"
+
+#include <QAccessible>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+
+#include <memory>
+
+class PruebaAccesibilidad : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void cadaControlTieneNombre_data();
+    void cadaControlTieneNombre();
+    void controlesSinTexto_data();
+    void controlesSinTexto();
+    void elProgresoSeAnunciaDuranteUnaJunta();
+    void introPulsaElBotonEnfocado_data();
+    void introPulsaElBotonEnfocado();
+    void elOrdenDeTabulacionEsElDeclarado();
+    void cadaEntradaMuestraSuRutaCompleta();
+
+private:
+    QWidget *ventana(const QString &nombre) const;
+    QListWidget *lista() const { return ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
+    // Drops the files on the main window, as a file manager does.
+    void soltarEnLaVentana(const QStringList &rutas);
+    void mostrarActiva(QWidget *cual);
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<Ventanas> ventanas;
+};
+
+namespace {
+
+QAccessibleInterface *accesible(QObject *objeto)
+{
+    return QAccessible::queryAccessibleInterface(objeto);
+}
+
+// The controls under `raiz`, at any depth, that a screen reader would read
+// without a name, each as "object name (role)".
+QStringList sinNombre(QAccessibleInterface *raiz)
+{
+    QStringList faltan;
+    for (int i = 0; i < raiz->childCount(); ++i) {
+        QAccessibleInterface *hijo = raiz->child(i);
+        if (hijo->text(QAccessible::Name).trimmed().isEmpty())
+            faltan << QStringLiteral("%1 (%2)").arg(hijo->object() ? hijo->object()->objectName() : QStringLiteral("?"))
+                          .arg(int(hijo->role()));
+        faltan << sinNombre(hijo);
+    }
+    return faltan;
+}
+
+// What the user reads in a tooltip: markup is shown as it renders.
+QString textoMostrado(const QString &ayuda)
+{
+    QTextDocument documento;
+    if (Qt::mightBeRichText(ayuda))
+        documento.setHtml(ayuda);
+    else
+        documento.setPlainText(ayuda);
+    return documento.toPlainText();
+}
+
+} // namespace
+
+void PruebaAccesibilidad::init()
+{
+    carpeta = std::make_unique<QTemporaryDir>();
+    QVERIFY(carpeta->isValid());
+    ventanas = std::make_unique<Ventanas>();
+    // Nothing is handed to the desktop from a test.
+    plataforma::sustituirAbridor([](const QString &, plataforma::Ventana) { return true; });
+}
+
+void PruebaAccesibilidad::cleanup()
+{
+    plataforma::sustituirAbridor({});
+    ventanas.reset();
+    carpeta.reset();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+QWidget *PruebaAccesibilidad::ventana(const QString &nombre) const
+{
+    for (QWidget *cual : {static_cast<QWidget *>(&ventanas->form1), static_cast<QWidget *>(&ventanas->form2),
+                          static_cast<QWidget *>(&ventanas->progreso)}) {
+        if (cual->objectName() == nombre)
+            return cual;
+    }
+    return nullptr;
+}
+
+void PruebaAccesibilidad::soltarEnLaVentana(const QStringList &rutas)
+{
+    QMimeData datos;
+    QList<QUrl> direcciones;
+    for (const QString &ruta : rutas)
+        direcciones << QUrl::fromLocalFile(ruta);
+    datos.setUrls(direcciones);
+    const QPoint donde = lista()->mapTo(&ventanas->form1, lista()->rect().center());
+    QWindow *sistema = ventanas->form1.windowHandle();
+    QDragEnterEvent entrar(donde, Qt::CopyAction, &datos, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sistema, &entrar);
+    QDropEvent soltar(donde, Qt::CopyAction, &datos, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sistema, &soltar);
+    QVERIFY(soltar.isAccepted());
+}
+
+void PruebaAccesibilidad::mostrarActiva(QWidget *cual)
+{
+    cual->show();
+    cual->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(cual));
+}
+
+void PruebaAccesibilidad::cadaControlTieneNombre_data()
+{
+    QTest::addColumn<QString>("nombreVentana");
+    QTest::newRow("principal") << "TForm1";
+    QTest::newRow("acerca") << "TForm2";
+}
+
+void PruebaAccesibilidad::cadaControlTieneNombre()
+{
+    QFETCH(QString, nombreVentana);
+    QWidget *cual = ventana(nombreVentana);
+    cual->show();
+    QVERIFY(QTest::qWaitForWindowExposed(cual));
+    QCOMPARE(sinNombre(accesible(cual)), QStringList());
+    cual->hide();
+}
+
+void PruebaAccesibilidad::controlesSinTexto_data()
+{
+    QTest::addColumn<QString>("nombreVentana");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("flecha arriba") << "TForm1" << "Arriba" << "Subir";
+    QTest::newRow("flecha abajo") << "TForm1" << "Abajo" << "Bajar";
+    QTest::newRow("lista") << "TForm1" << "Lista" << "Archivos";
+    QTest::newRow("cartel principal") << "TForm1" << "Image1" << "TARVIQ - Une vídeos MPEG y audios MP3";
+    QTest::newRow("cartel de acerca") << "TForm2" << "Image1" << "Tarviq";
+    QTest::newRow("barra de progreso") << "TProgreso" << "BProgreso" << "Progreso";
+}
+
+void PruebaAccesibilidad::controlesSinTexto()
+{
+    QFETCH(QString, nombreVentana);
+    QFETCH(QString, control);
+    QFETCH(QString, nombre);
+    QWidget *cual = ventana(nombreVentana)->findChild<QWidget *>(control);
+    QVERIFY(cual);
+    QCOMPARE(accesible(cual)->text(QAccessible::Name), nombre);
+}
+
+void PruebaAccesibilidad::elProgresoSeAnunciaDuranteUnaJunta()
+{
+    // Names longer than the labels are wide: the labels cut them, the
+    // screen reader must not.
+    const QString largo = QString(120, QLatin1Char('x'));
+    const QStringList origenes = {carpeta->filePath(largo + QStringLiteral("-1.mpg")),
+                                  carpeta->filePath(largo + QStringLiteral("-2.mpg"))};
+    for (int i = 0; i < origenes.size(); ++i)
+        escribirArchivo(origenes[i], bytesDePrueba(50000, i));
+    const QString destino = carpeta->filePath(largo + QStringLiteral("-junta.mpg"));
+    ventanas->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    soltarEnLaVentana(origenes);
+
+    // What a screen reader would read at each pass of the join's event loop.
+    auto *barra = ventanas->progreso.BProgreso;
+    QList<int> valores;
+    QStringList origenesLeidos;
+    QTimer lector;
+    connect(&lector, &QTimer::timeout, this, [&] {
+        if (!ventanas->progreso.isVisible())
+            return;
+        valores << accesible(barra)->valueInterface()->currentValue().toInt();
+        const QString origen = accesible(ventanas->progreso.LOrigen)->text(QAccessible::Name);
+        if (origenesLeidos.isEmpty() || origenesLeidos.last() != origen)
+            origenesLeidos << origen;
+    });
+    lector.start(0);
+    {
+        Respondedor respondedor;
+        ventanas->form1.Juntar(destino);
+        QCOMPARE(respondedor.cajas.size(), 1);
+    }
+    lector.stop();
+
+    // The bar's value as it moves, through the values in between, and each
+    // source's whole path in turn.
+    QVERIFY2(std::any_of(valores.cbegin(), valores.cend(), [](int valor) { return valor > 0 && valor < 100; }),
+             qPrintable(QString::number(valores.size())));
+    QCOMPARE(valores.last(), 100);
+    QCOMPARE(accesible(barra)->valueInterface()->maximumValue().toInt(), 100);
+    QCOMPARE(origenesLeidos, origenes);
+
+    // The value labels read out whole paths, and say which is which.
+    QCOMPARE(accesible(ventanas->progreso.LOrigen)->text(QAccessible::Name), origenes.last());
+    QCOMPARE(accesible(ventanas->progreso.LDestino)->text(QAccessible::Name), destino);
+    QVERIFY(!accesible(ventanas->progreso.LOrigen)->text(QAccessible::Description).isEmpty());
+    QVERIFY(!accesible(ventanas->progreso.LDestino)->text(QAccessible::Description).isEmpty());
+    QCOMPARE(sinNombre(accesible(&ventanas->progreso)), QStringList());
+}
+
+void PruebaAccesibilidad::introPulsaElBotonEnfocado_data()
+{
+    QTest::addColumn<QString>("nombreVentana");
+    QTest::addColumn<QString>("boton");
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<Qt::KeyboardModifiers>("modificadores");
+    const QList<QPair<QString, QString>> botones = {
+        {"TForm1", "Anyadir"}, {"TForm1", "Eliminar"}, {"TForm1", "Guardar"}, {"TForm1", "Acerca"},
+        {"TForm1", "Salir"},   {"TForm1", "Ayuda"},    {"TProgreso", "Button1"}};
+    for (const auto &[nombreVentana, boton] : botones) {
+        QTest::addRow("%s con Intro", qPrintable(boton))
+            << nombreVentana << boton << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::addRow("%s con Intro del teclado numerico", qPrintable(boton))
+            << nombreVentana << boton << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+}
+
+void PruebaAccesibilidad::introPulsaElBotonEnfocado()
+{
+    QFETCH(QString, nombreVentana);
+    QFETCH(QString, boton);
+    QFETCH(int, tecla);
+    QFETCH(Qt::KeyboardModifiers, modificadores);
+    // A file in the list, so that every button of the main window is enabled.
+    const QString archivo = carpeta->filePath(QStringLiteral("a.mpg"));
+    escribirArchivo(archivo, bytesDePrueba(10, 0));
+    ventanas->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    soltarEnLaVentana({archivo});
+
+    QWidget *cual = ventana(nombreVentana);
+    mostrarActiva(cual);
+    auto *pulsable = cual->findChild<QAbstractButton *>(boton);
+    pulsable->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), pulsable);
+    QSignalSpy pulsaciones(pulsable, &QAbstractButton::clicked);
+
+    // The dialogs and boxes the buttons open are closed as they come up.
+    Respondedor respondedor;
+    QTest::keyClick(cual->windowHandle(), Qt::Key(tecla), modificadores);
+    QTRY_COMPARE(pulsaciones.count(), 1);
+    cual->hide();
+}
+
+void PruebaAccesibilidad::elOrdenDeTabulacionEsElDeclarado()
+{
+    const QString archivo = carpeta->filePath(QStringLiteral("a.mpg"));
+    escribirArchivo(archivo, bytesDePrueba(10, 0));
+    mostrarActiva(&ventanas->form1);
+    soltarEnLaVentana({archivo});
+    lista()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), lista());
+
+    QStringList recorrido;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(ventanas->form1.windowHandle(), Qt::Key_Tab);
+        recorrido << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(recorrido, QStringList({"Anyadir", "Eliminar", "Guardar", "Acerca", "Salir", "Ayuda", "Lista"}));
+}
+
+void PruebaAccesibilidad::cadaEntradaMuestraSuRutaCompleta()
+{
+    // Longer than the list is wide, markup that must not be taken as such,
+    // and runs of blanks that must not collapse.
+    const QStringList rutas = {carpeta->filePath(QString(150, QLatin1Char('v')) + QStringLiteral(".mpg")),
+                               carpeta->filePath(QStringLiteral("<b>negrita & <i>más.mp3")),
+                               carpeta->filePath(QStringLiteral("dos  blancos <br>.mpeg"))};
+    for (int i = 0; i < rutas.size(); ++i)
+        escribirArchivo(rutas[i], bytesDePrueba(10, i));
+    ventanas->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    soltarEnLaVentana(rutas);
+
+    QAccessibleInterface *deLaLista = accesible(lista());
+    QCOMPARE(deLaLista->childCount(), rutas.size());
+    for (int i = 0; i < rutas.size(); ++i) {
+        QCOMPARE(textoMostrado(lista()->item(i)->toolTip()), rutas[i]);
+        QCOMPARE(deLaLista->child(i)->text(QAccessible::Description), rutas[i]);
+    }
+}
+
+QTEST_MAIN(PruebaAccesibilidad)
+#include "tst_accesibilidad.moc"
