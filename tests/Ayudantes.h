@@ -1,22 +1,39 @@
 #pragma once
 
-// Shared by the tests: answering modal windows, and files in a folder.
+// Shared by the tests, and the box answerer by the benchmark too: answering
+// modal windows, files in a folder, filling the main window's list as a
+// user does, clicks that arrive through the event loop, and what a test
+// may count of its own.
+
+#include "Main.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QMessageBox>
 #include <QDialog>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
+#include <QWindow>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <functional>
 
-// Answers modal windows as they appear, from inside the event loop that
-// shows them. Message boxes are recorded and answered with OK; any other
-// modal window goes to `otroModal`, which must close it (by default it is
-// rejected).
+// Answers modal windows as they show, from inside the event loop that shows
+// them. Message boxes are recorded and answered with OK; any other modal
+// window goes to `otroModal`, which must close it (by default it is
+// rejected). Whatever is still open after its answer is closed, so a check
+// that fails inside `otroModal` never leaves the run waiting.
 class Respondedor : public QObject
 {
 public:
@@ -25,38 +42,68 @@ public:
         QString titulo;
         QString texto;
         QMessageBox::Icon icono;
+        QString boton; // the OK button's text
     };
 
     explicit Respondedor(std::function<void(QWidget *)> otroModal = {})
         : otroModal_(std::move(otroModal))
     {
-        connect(&reloj_, &QTimer::timeout, this, &Respondedor::revisar);
-        reloj_.start(5);
+        qApp->installEventFilter(this);
     }
+    ~Respondedor() override { qApp->removeEventFilter(this); }
 
     QList<Caja> cajas;
     int otrosModales = 0;
+    // For whoever times the boxes: called as a box shows, and just before
+    // it is answered.
+    std::function<void()> alMostrar;
+    std::function<void()> alResponder;
+
+protected:
+    // A filter rather than a polling timer, so that the join's event passes
+    // find no timer of ours to serve.
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() != QEvent::Show || !objeto->isWidgetType())
+            return false;
+        auto *ventana = static_cast<QWidget *>(objeto);
+        if (!ventana->isWindow() || !ventana->isModal())
+            return false;
+        if (alMostrar)
+            alMostrar();
+        QTimer::singleShot(0, ventana, [this, ventana] { responder(ventana); });
+        return false;
+    }
 
 private:
-    void revisar()
+    void responder(QWidget *modal)
     {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        // A real display shows the window later, and dialogs finish setting
+        // themselves up as it does: answer once it is on the screen.
+        if (!modal->windowHandle() || !modal->windowHandle()->isExposed()) {
+            QTimer::singleShot(5, modal, [this, modal] { responder(modal); });
             return;
+        }
+        if (alResponder)
+            alResponder();
+        QPointer<QWidget> vigilado(modal);
         if (auto *caja = qobject_cast<QMessageBox *>(modal)) {
-            cajas.append({caja->windowTitle(), caja->text(), caja->icon()});
+            cajas.append({caja->windowTitle(), caja->text(), caja->icon(), caja->button(QMessageBox::Ok)->text()});
             caja->button(QMessageBox::Ok)->click();
         } else {
             ++otrosModales;
             if (otroModal_)
                 otroModal_(modal);
-            else if (auto *dialogo = qobject_cast<QDialog *>(modal))
+        }
+        if (vigilado && vigilado->isVisible()) {
+            if (auto *dialogo = qobject_cast<QDialog *>(vigilado.data()))
                 dialogo->reject();
+            else
+                vigilado->close();
         }
     }
 
     std::function<void(QWidget *)> otroModal_;
-    QTimer reloj_;
 };
 
 // Bytes 0, 1, 2 ... shifted by `semilla`, so that every file of a test is
@@ -82,8 +129,152 @@ inline QByteArray leerArchivo(const QString &ruta)
     return archivo.open(QIODevice::ReadOnly) ? archivo.readAll() : QByteArray();
 }
 
-// Counted before and after a join: it must leave none of its own open.
-inline int descriptoresAbiertos()
+inline QListWidget *lista(const QWidget *ventana = Form1)
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+    return ventana->findChild<QListWidget *>(QStringLiteral("Lista"));
 }
+
+// The list's entries, in order.
+inline QStringList entradas(const QWidget *ventana = Form1)
+{
+    QStringList textos;
+    for (int i = 0; i < lista(ventana)->count(); ++i)
+        textos << lista(ventana)->item(i)->text();
+    return textos;
+}
+
+struct Soltado
+{
+    bool aceptadoAlEntrar = false;
+    bool aceptadoAlSoltar = false;
+    Qt::DropAction accion = Qt::IgnoreAction;
+};
+
+// Drags `datos` over the point `donde` of a shown top-level window and
+// drops it there, as the platform does: the events go to the window, which
+// hands them to the widget under the point that takes drops. Shift is held,
+// so the proposed action is a move.
+inline Soltado soltar(QWidget &ventana, QPoint donde, const QMimeData &datos)
+{
+    QWindow *ventanaDelSistema = ventana.windowHandle();
+    if (!ventanaDelSistema)
+        qFatal("drop on a window that was never shown");
+    const Qt::DropActions acciones = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    Soltado resultado;
+
+    QDragEnterEvent entrar(donde, acciones, &datos, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(ventanaDelSistema, &entrar);
+    resultado.aceptadoAlEntrar = entrar.isAccepted();
+
+    QDragMoveEvent mover(donde, acciones, &datos, Qt::LeftButton, Qt::ShiftModifier);
+    mover.setAccepted(entrar.isAccepted());
+    mover.setDropAction(entrar.dropAction());
+    QCoreApplication::sendEvent(ventanaDelSistema, &mover);
+
+    // Sent even when the window said no: some drag sources drop anyway.
+    QDropEvent soltarlo(donde, acciones, &datos, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(ventanaDelSistema, &soltarlo);
+    resultado.aceptadoAlSoltar = soltarlo.isAccepted();
+    resultado.accion = soltarlo.dropAction();
+    return resultado;
+}
+
+// Drops the files on the main window's list, as from a file manager: they
+// are appended through the window's own path, buttons and all.
+inline Soltado soltarEnLaLista(const QStringList &rutas, QWidget &ventana = *Form1)
+{
+    QList<QUrl> urls;
+    for (const QString &ruta : rutas)
+        urls << QUrl::fromLocalFile(ruta);
+    QMimeData datos;
+    datos.setUrls(urls);
+    QListWidget *const enLaLista = lista(&ventana);
+    return soltar(ventana, enLaLista->mapTo(&ventana, enLaLista->rect().center()), datos);
+}
+
+// Writes each named file of `carpeta` that is not there yet, with bytes
+// unlike any other file's of the run, drops them all on the main window in order and returns their
+// bytes in list order.
+inline QByteArray listar(const QDir &carpeta, const QList<QPair<QString, qint64>> &origenes,
+                         QWidget &ventana = *Form1)
+{
+    static int semilla = 0;
+    QByteArray todo;
+    QStringList rutas;
+    for (const auto &[nombre, tamanyo] : origenes) {
+        const QString ruta = carpeta.filePath(nombre);
+        if (!QFile::exists(ruta))
+            escribirArchivo(ruta, bytesDePrueba(tamanyo, ++semilla));
+        todo += leerArchivo(ruta);
+        rutas << ruta;
+    }
+    if (!rutas.isEmpty() && !soltarEnLaLista(rutas, ventana).aceptadoAlSoltar)
+        qFatal("the main window refused the dropped sources");
+    return todo;
+}
+
+// A click that arrives as the user's does: a press and a release queued for
+// the next pass of events, so only a program that lets events through ever
+// sees it. May be called from any thread.
+inline void encolarClic(QWidget *widget, QPoint donde)
+{
+    const QPointF punto(donde);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, punto, punto, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, punto, punto, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+inline void encolarClic(QWidget *widget)
+{
+    encolarClic(widget, widget->rect().center());
+}
+
+// How many of this process's descriptors name a file under `carpeta`: the
+// test's own files, never the eventfds, pipes and buffers of Qt's threads.
+inline int descriptoresEn(const QString &carpeta)
+{
+    const QByteArray dentro = QFile::encodeName(QDir(carpeta).canonicalPath()) + '/';
+    int cuantos = 0;
+    const QDir abiertos(QStringLiteral("/proc/self/fd"));
+    for (const QString &numero : abiertos.entryList(QDir::Files | QDir::System)) {
+        char destino[4096];
+        const ssize_t largo =
+            ::readlink(QFile::encodeName(abiertos.filePath(numero)).constData(), destino, sizeof destino);
+        if (largo > 0 && QByteArray(destino, largo).startsWith(dentro))
+            ++cuantos;
+    }
+    return cuantos;
+}
+
+// Root reads and writes whatever the permissions say. Without these two
+// capabilities, on this thread, permissions apply to it as to anyone; they
+// come back when this goes out of scope. Does nothing for other users.
+class ComoUnUsuario
+{
+public:
+    ComoUnUsuario()
+    {
+        if (::geteuid() != 0)
+            return;
+        if (::syscall(SYS_capget, &cabecera_, antes_) != 0)
+            return;
+        __user_cap_data_struct sin[2] = {antes_[0], antes_[1]};
+        sin[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        activo_ = ::syscall(SYS_capset, &cabecera_, sin) == 0;
+    }
+    ~ComoUnUsuario()
+    {
+        if (activo_)
+            ::syscall(SYS_capset, &cabecera_, antes_);
+    }
+    ComoUnUsuario(const ComoUnUsuario &) = delete;
+    ComoUnUsuario &operator=(const ComoUnUsuario &) = delete;
+
+    bool vale() const { return ::geteuid() != 0 || activo_; }
+
+private:
+    __user_cap_header_struct cabecera_ {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct antes_[2] {};
+    bool activo_ = false;
+};

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 class PruebaAcerca : public QObject
@@ -75,8 +76,16 @@ QStringList PruebaAcerca::enlacesSubrayados() const
 void PruebaAcerca::moverA(QPoint punto) const
 {
     // The offscreen cursor delivers the move to the window under it, and Qt
-    // picks the widget at that point as it would for a real pointer.
+    // picks the widget at that point as it would for a real pointer. A real
+    // X server moves the pointer and reports it later: wait for what the
+    // move shows, where it shows anything. Moves arrive in order, so the
+    // wait covers the moves before it too.
     QTest::mouseMove(Form2, punto);
+    QWidget *const debajo = Form2->childAt(punto);
+    if (!debajo)
+        QTRY_COMPARE(enlacesSubrayados(), (QStringList{"Label4", "Label6", "Label11"}));
+    else if (std::find(std::begin(Enlaces), std::end(Enlaces), debajo->objectName()) != std::end(Enlaces))
+        QTRY_VERIFY(!debajo->font().underline());
 }
 
 void PruebaAcerca::seMuestraYSeCierra_data()
@@ -160,7 +169,7 @@ void PruebaAcerca::subrayadoAlMoverElPuntero()
             moverA(visible.center());
         }
     }
-    QCOMPARE(enlacesSubrayados(), subrayados);
+    QTRY_COMPARE(enlacesSubrayados(), subrayados);
 
     // Hiding the window keeps a link as it was left.
     Form2->hide();

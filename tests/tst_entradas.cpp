@@ -7,6 +7,7 @@
 #include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
+#include "plataforma/Archivos.h"
 #include "plataforma/Fallos.h"
 
 #include <QListWidget>
@@ -17,11 +18,10 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -29,38 +29,6 @@
 #include <memory>
 
 namespace {
-
-// Root reads and writes whatever the permissions say. Without these two
-// capabilities, on this thread, permissions apply to it as to anyone; they
-// come back when this goes out of scope. Does nothing for other users.
-class ComoUnUsuario
-{
-public:
-    ComoUnUsuario()
-    {
-        if (::geteuid() != 0)
-            return;
-        if (::syscall(SYS_capget, &cabecera_, antes_) != 0)
-            return;
-        __user_cap_data_struct sin[2] = {antes_[0], antes_[1]};
-        sin[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        activo_ = ::syscall(SYS_capset, &cabecera_, sin) == 0;
-    }
-    ~ComoUnUsuario()
-    {
-        if (activo_)
-            ::syscall(SYS_capset, &cabecera_, antes_);
-    }
-    ComoUnUsuario(const ComoUnUsuario &) = delete;
-    ComoUnUsuario &operator=(const ComoUnUsuario &) = delete;
-
-    bool vale() const { return ::geteuid() != 0 || activo_; }
-
-private:
-    __user_cap_header_struct cabecera_ {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct antes_[2] {};
-    bool activo_ = false;
-};
 
 // A small file system of its own for a test, in a mount namespace of this
 // thread's own so that nothing outside ever sees it. Needs root.
@@ -71,6 +39,9 @@ QString montarTmpfs(const QString &carpeta, const QByteArray &opciones)
         return QStringLiteral("mount tmpfs: %1").arg(QString::fromLocal8Bit(strerror(errno)));
     return {};
 }
+
+// Major and minor numbers of the kernel's devices that a test makes nodes of.
+constexpr unsigned Memoria = 1, Nulo = 3, Lleno = 7;
 
 } // namespace
 
@@ -93,14 +64,13 @@ private Q_SLOTS:
     void nombreQueNoEsUtf8NuncaAbreOtroArchivo();
     void origenQueCambiaDeTamanyo_data();
     void origenQueCambiaDeTamanyo();
-    void discoLlenoEnDevFull();
+    void discoLleno();
     void destinoQueEsUnDispositivo();
     void discoQueSeLlenaAMitad_data();
     void discoQueSeLlenaAMitad();
     void milOrigenes();
 
 private:
-    QListWidget *lista() const { return ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
     QString ruta(const QString &nombre) const { return carpeta->filePath(nombre); }
     // Writes the named sources, different from each other, lists them and
     // returns their bytes in list order.
@@ -109,12 +79,14 @@ private:
     QList<Respondedor::Caja> juntar(const QString &destino);
     void comprobarError(const QList<Respondedor::Caja> &cajas, const QString &texto);
     void comprobarQueLaSiguienteTermina();
+    // A device node of the kernel's device `menor`, made in a file system
+    // mounted for the test, so nothing the join does reaches the machine's
+    // own /dev. Empty when it cannot be made; `sinMontajes` then says why.
+    QString dispositivo(const QString &nombre, unsigned menor);
 
     std::unique_ptr<QTemporaryDir> carpeta;
     std::unique_ptr<Ventanas> ventanas;
     QMap<QString, QByteArray> fuentes;
-    int descriptores = 0;
-    int semilla = 0;
     // Why the tests that mount a file system cannot run, if they cannot.
     QString sinMontajes;
 };
@@ -133,11 +105,7 @@ void PruebaEntradas::init()
     QVERIFY(carpeta->isValid());
     ventanas = std::make_unique<Ventanas>();
     ventanas->form1.show();
-    // The file dialogs start their helpers (threads, watchers) at the first
-    // pass of events; they are Qt's, not the join's.
-    QCoreApplication::processEvents();
     fuentes.clear();
-    descriptores = descriptoresAbiertos();
 }
 
 void PruebaEntradas::cleanup()
@@ -154,22 +122,38 @@ void PruebaEntradas::cleanup()
     // Sources are only ever read.
     for (auto fuente = fuentes.cbegin(); fuente != fuentes.cend(); ++fuente)
         QVERIFY2(leerArchivo(fuente.key()) == fuente.value(), qPrintable(fuente.key()));
-    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
 }
 
 QByteArray PruebaEntradas::listar(const QStringList &nombres, qint64 tamanyo)
 {
-    QByteArray todo;
-    for (const QString &nombre : nombres) {
-        const QString origen = nombre.startsWith(QLatin1Char('/')) ? nombre : ruta(nombre);
-        if (!QFile::exists(origen)) {
-            fuentes[origen] = bytesDePrueba(tamanyo, ++semilla);
-            escribirArchivo(origen, fuentes[origen]);
-        }
-        todo += fuentes.value(origen);
-        lista()->addItem(origen);
-    }
+    QList<QPair<QString, qint64>> origenes;
+    for (const QString &nombre : nombres)
+        origenes.append({nombre, tamanyo});
+    const QByteArray todo = ::listar(carpeta->path(), origenes);
+    for (const QString &nombre : nombres)
+        fuentes[ruta(nombre)] = leerArchivo(ruta(nombre));
     return todo;
+}
+
+QString PruebaEntradas::dispositivo(const QString &nombre, unsigned menor)
+{
+    if (!sinMontajes.isEmpty())
+        return {};
+    const QString dentro = ruta(QStringLiteral("montaje"));
+    if (!QFileInfo(dentro).isDir()) {
+        const QString fallo = montarTmpfs(dentro, "size=64k,mode=0755");
+        if (!fallo.isEmpty()) {
+            sinMontajes = fallo;
+            return {};
+        }
+    }
+    const QString nodo = dentro + QLatin1Char('/') + nombre;
+    if (::mknod(QFile::encodeName(nodo).constData(), S_IFCHR | 0666, makedev(Memoria, menor)) != 0) {
+        sinMontajes = QStringLiteral("mknod: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return {};
+    }
+    return nodo;
 }
 
 QList<Respondedor::Caja> PruebaEntradas::juntar(const QString &destino)
@@ -416,7 +400,8 @@ void PruebaEntradas::origenQueCambiaDeTamanyo()
         QVERIFY(QFile::resize(origen, antes));
     }
     bool crecido = false;
-    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
         if (durante == 0 || crecido || Progreso->BProgreso->value() == 0)
             return;
         crecido = true;
@@ -436,48 +421,75 @@ void PruebaEntradas::origenQueCambiaDeTamanyo()
     fuentes[origen] = leerArchivo(origen);
 }
 
-void PruebaEntradas::discoLlenoEnDevFull()
+void PruebaEntradas::discoLleno()
 {
+    // A full disk, as the kernel's "full" device answers every write.
+    const QString lleno = dispositivo(QStringLiteral("lleno"), Lleno);
+    if (lleno.isEmpty())
+        QSKIP(qPrintable(sinMontajes));
     listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg")});
-    comprobarError(juntar(QStringLiteral("/dev/full")), QStringLiteral("I/O error 28."));
+    comprobarError(juntar(lleno), QStringLiteral("I/O error 28."));
     comprobarQueLaSiguienteTermina();
 }
 
 void PruebaEntradas::destinoQueEsUnDispositivo()
 {
     // A device takes the join, and a cancel leaves it be: there is nothing
-    // of the join's to cut from it.
+    // of the join's to cut from it, and it is not the join's to remove.
+    const QString nulo = dispositivo(QStringLiteral("nulo"), Nulo);
+    if (nulo.isEmpty())
+        QSKIP(qPrintable(sinMontajes));
     listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg")});
-    auto cajas = juntar(QStringLiteral("/dev/null"));
+    auto cajas = juntar(nulo);
     QCOMPARE(cajas.size(), 1);
     QCOMPARE(cajas[0].titulo, QStringLiteral("Finalizado"));
 
     plataforma::observarLlamadas([](plataforma::Operacion operacion, const QString &) {
         if (operacion == plataforma::Operacion::Leer && !Cancelado)
-            Progreso->Button1->click();
+            encolarClic(Progreso->Button1);
     });
-    cajas = juntar(QStringLiteral("/dev/null"));
+    cajas = juntar(nulo);
     plataforma::quitarFallos();
     QCOMPARE(cajas.size(), 1);
     QCOMPARE(cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
-    QVERIFY(QFileInfo(QStringLiteral("/dev/null")).exists());
+    struct stat datos {};
+    QCOMPARE(::stat(QFile::encodeName(nulo).constData(), &datos), 0);
+    QVERIFY(S_ISCHR(datos.st_mode));
 }
 
 void PruebaEntradas::discoQueSeLlenaAMitad_data()
 {
     QTest::addColumn<qint64>("previo");
-    QTest::newRow("destino nuevo") << qint64(-1);
-    QTest::newRow("destino existente") << qint64(20000);
+    QTest::addColumn<QStringList>("nombres");
+    QTest::addColumn<qint64>("tamanyo");
+    QTest::addColumn<bool>("porElBufer");
+    QTest::addColumn<qint64>("anyadidoAlMenos");
+
+    // 64 KiB of room: the third source of 30000 bytes no longer fits (the
+    // second, with a destination already there).
+    const QStringList tres = {"a.mpg", "b.mpg", "c.mpg"};
+    QTest::newRow("destino nuevo") << qint64(-1) << tres << qint64(30000) << false << qint64(30000);
+    QTest::newRow("destino existente") << qint64(20000) << tres << qint64(30000) << false << qint64(30000);
+    // The disk fills inside the last block of the only source: the write
+    // that meets the end takes only part of the block, and the rest must
+    // still be asked for, to be refused. Taking the part for the whole
+    // would end as if all had been joined.
+    QTest::newRow("dentro del ultimo bloque, por el bufer")
+        << qint64(-1) << QStringList{"a.mpg"} << qint64(7 * 10001) << true << qint64(6 * 10001);
 }
 
 void PruebaEntradas::discoQueSeLlenaAMitad()
 {
     QFETCH(qint64, previo);
+    QFETCH(QStringList, nombres);
+    QFETCH(qint64, tamanyo);
+    QFETCH(bool, porElBufer);
+    QFETCH(qint64, anyadidoAlMenos);
     if (!sinMontajes.isEmpty())
         QSKIP(qPrintable(sinMontajes));
+    plataforma::usarCopiaEnNucleo(!porElBufer);
+    const auto comoSiempre = qScopeGuard([] { plataforma::usarCopiaEnNucleo(true); });
 
-    // 64 KiB of room: the third source of 30000 bytes no longer fits (the
-    // second, with a destination already there).
     const QString dentro = ruta(QStringLiteral("montaje"));
     const QString fallo = montarTmpfs(dentro, "size=64k");
     QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
@@ -487,7 +499,7 @@ void PruebaEntradas::discoQueSeLlenaAMitad()
         antes = bytesDePrueba(previo, 50);
         escribirArchivo(destino, antes);
     }
-    const QByteArray todo = listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg"), QStringLiteral("c.mpg")}, 30000);
+    const QByteArray todo = listar(nombres, tamanyo);
 
     comprobarError(juntar(destino), QStringLiteral("I/O error 28."));
     const QByteArray ahora = leerArchivo(destino);
@@ -495,25 +507,25 @@ void PruebaEntradas::discoQueSeLlenaAMitad()
     const QByteArray anyadido = ahora.mid(antes.size());
     QVERIFY(todo.startsWith(anyadido));
     // It filled up inside a source, not between two.
-    QVERIFY2(anyadido.size() % 30000 != 0, qPrintable(QString::number(anyadido.size())));
-    QVERIFY(anyadido.size() >= 30000);
+    QVERIFY2(anyadido.size() % tamanyo != 0, qPrintable(QString::number(anyadido.size())));
+    QVERIFY(anyadido.size() >= anyadidoAlMenos);
     comprobarQueLaSiguienteTermina();
 }
 
 void PruebaEntradas::milOrigenes()
 {
-    QStringList nombres;
+    QList<QPair<QString, qint64>> origenes;
     for (int i = 0; i < 1000; ++i)
-        nombres << QStringLiteral("%1.mp3").arg(i, 4, 10, QLatin1Char('0'));
-    QByteArray esperado;
-    for (const QString &nombre : nombres)
-        esperado += listar({nombre}, (semilla * 37) % 300);
+        origenes.append({QStringLiteral("%1.mp3").arg(i, 4, 10, QLatin1Char('0')), (i * 37) % 300});
+    const QByteArray esperado = ::listar(carpeta->path(), origenes);
+    for (const auto &origen : origenes)
+        fuentes[ruta(origen.first)] = leerArchivo(ruta(origen.first));
 
     // Counted at every read: the source and the destination, nothing more.
     int mayor = 0;
     plataforma::observarLlamadas([&](plataforma::Operacion operacion, const QString &) {
         if (operacion == plataforma::Operacion::Leer)
-            mayor = std::max(mayor, descriptoresAbiertos());
+            mayor = std::max(mayor, descriptoresEn(carpeta->path()));
     });
     const QString destino = ruta(QStringLiteral("destino.mp3"));
     const auto cajas = juntar(destino);
@@ -522,7 +534,7 @@ void PruebaEntradas::milOrigenes()
     QCOMPARE(cajas.size(), 1);
     QCOMPARE(cajas[0].texto, QStringLiteral("Total: 1000 ficheros\nDestino: ") + destino);
     QCOMPARE(leerArchivo(destino), esperado);
-    QCOMPARE(mayor, descriptores + 2);
+    QCOMPARE(mayor, 2);
 }
 
 QTEST_MAIN(PruebaEntradas)

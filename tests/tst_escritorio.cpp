@@ -30,66 +30,18 @@ private Q_SLOTS:
     void soltarArchivos_data();
     void soltarArchivos();
     void soltarDuranteUnaJunta();
+    void soltarElDestinoDuranteLaJunta();
 
 private:
-    QListWidget *lista() const { return ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
     bool botonActivo(const char *nombre) const
     {
         return ventanas->form1.findChild<QPushButton *>(QLatin1String(nombre))->isEnabled();
     }
-    QStringList entradas() const;
     QStringList rutas(const QStringList &nombres) const;
 
     std::unique_ptr<QTemporaryDir> carpeta;
     std::unique_ptr<Ventanas> ventanas;
 };
-
-namespace {
-
-struct Soltado
-{
-    bool aceptadoAlEntrar = false;
-    bool aceptadoAlSoltar = false;
-    Qt::DropAction accion = Qt::IgnoreAction;
-};
-
-// Drags `datos` over the point `donde` of a top-level window and drops it
-// there, as the platform does: the events go to the window, which hands
-// them to the widget under the point that takes drops. Shift is held, so
-// the proposed action is a move.
-Soltado soltar(QWidget &ventana, QPoint donde, const QMimeData &datos)
-{
-    QWindow *ventanaDelSistema = ventana.windowHandle();
-    Q_ASSERT(ventanaDelSistema);
-    const Qt::DropActions acciones = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-    Soltado resultado;
-
-    QDragEnterEvent entrar(donde, acciones, &datos, Qt::LeftButton, Qt::ShiftModifier);
-    QCoreApplication::sendEvent(ventanaDelSistema, &entrar);
-    resultado.aceptadoAlEntrar = entrar.isAccepted();
-
-    QDragMoveEvent mover(donde, acciones, &datos, Qt::LeftButton, Qt::ShiftModifier);
-    mover.setAccepted(entrar.isAccepted());
-    mover.setDropAction(entrar.dropAction());
-    QCoreApplication::sendEvent(ventanaDelSistema, &mover);
-
-    // Sent even when the window said no: some drag sources drop anyway.
-    QDropEvent soltarlo(donde, acciones, &datos, Qt::LeftButton, Qt::ShiftModifier);
-    QCoreApplication::sendEvent(ventanaDelSistema, &soltarlo);
-    resultado.aceptadoAlSoltar = soltarlo.isAccepted();
-    resultado.accion = soltarlo.dropAction();
-    return resultado;
-}
-
-} // namespace
-
-QStringList PruebaEscritorio::entradas() const
-{
-    QStringList textos;
-    for (int i = 0; i < lista()->count(); ++i)
-        textos << lista()->item(i)->text();
-    return textos;
-}
 
 QStringList PruebaEscritorio::rutas(const QStringList &nombres) const
 {
@@ -179,12 +131,8 @@ void PruebaEscritorio::soltarArchivos()
     if (!texto.isEmpty())
         datos.setText(enLaCarpeta(texto));
 
-    if (!antes.isEmpty()) {
-        lista()->addItems(rutas(antes));
-        // As "Añadir archivo" leaves them.
-        ventanas->form1.findChild<QPushButton *>(QStringLiteral("Eliminar"))->setEnabled(true);
-        ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar"))->setEnabled(true);
-    }
+    if (!antes.isEmpty())
+        QVERIFY(soltarEnLaLista(rutas(antes)).aceptadoAlSoltar);
 
     const QPoint sobreLaLista = lista()->mapTo(&ventanas->form1, lista()->rect().center());
     const Soltado soltado = soltar(ventanas->form1, sobreLaLista, datos);
@@ -205,14 +153,15 @@ void PruebaEscritorio::soltarDuranteUnaJunta()
     const QByteArray b = bytesDePrueba(1234, 2);
     escribirArchivo(carpeta->filePath("a.mpg"), a);
     escribirArchivo(carpeta->filePath("b.mpg"), b);
-    lista()->addItem(carpeta->filePath("a.mpg"));
+    QVERIFY(soltarEnLaLista({carpeta->filePath("a.mpg")}).aceptadoAlSoltar);
     const QString destino = carpeta->filePath("destino.mpg");
 
     QMimeData datos;
     datos.setUrls({QUrl::fromLocalFile(carpeta->filePath("b.mpg"))});
     bool soltado = false;
     bool guardarActivoAlSoltar = true;
-    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&](int valor) {
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&](int valor) {
         if (soltado || valor == 0)
             return;
         soltado = true;
@@ -232,6 +181,37 @@ void PruebaEscritorio::soltarDuranteUnaJunta()
     QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("Total: 2 ficheros\nDestino: ") + destino);
     QVERIFY(botonActivo("Eliminar"));
     QVERIFY(botonActivo("Guardar"));
+}
+
+void PruebaEscritorio::soltarElDestinoDuranteLaJunta()
+{
+    // The destination is checked against the list when the join starts; a
+    // destination dropped on the window while the first source copies is
+    // refused as it comes up, before a byte of it is read into itself.
+    const QByteArray a = bytesDePrueba(6 * 10001, 1);
+    escribirArchivo(carpeta->filePath("a.mpg"), a);
+    QVERIFY(soltarEnLaLista({carpeta->filePath("a.mpg")}).aceptadoAlSoltar);
+    const QString destino = carpeta->filePath("destino.mpg");
+
+    bool soltado = false;
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&](int valor) {
+        if (soltado || valor == 0)
+            return;
+        soltado = true;
+        QVERIFY(soltarEnLaLista({destino}).aceptadoAlSoltar);
+    });
+
+    Respondedor respondedor;
+    plataforma::proteger([&] { ventanas->form1.Juntar(destino); });
+
+    QVERIFY(soltado);
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
+    QCOMPARE(respondedor.cajas[0].texto,
+             QStringLiteral("El destino es también uno de los archivos que se van a juntar: %1.").arg(destino));
+    QCOMPARE(leerArchivo(destino), a);
+    QCOMPARE(leerArchivo(carpeta->filePath("a.mpg")), a);
 }
 
 QTEST_MAIN(PruebaEscritorio)

@@ -88,12 +88,14 @@ public:
         , destino(carpeta + QStringLiteral("/destino.mpg"))
     {
         int semilla = 0;
+        QStringList rutas;
         for (const auto &[nombre, tamanyo] : Origenes) {
             fuentes << bytesDePrueba(tamanyo, ++semilla);
             escribirArchivo(ruta(nombre), fuentes.last());
             concatenacion += fuentes.last();
-            lista()->addItem(ruta(nombre));
+            rutas << ruta(nombre);
         }
+        soltarEnLaLista(rutas, ventanas_.form1);
         if (destinoExiste) {
             previo = bytesDePrueba(3 * 1000 + 11, 40);
             escribirArchivo(destino, previo);
@@ -102,8 +104,10 @@ public:
 
     // Runs the join as "Juntar y guardar" does, under the default error
     // handler, noting every file operation it makes. With `cancelarTras`
-    // at 0 or more, "Cancelar" is pressed once that many blocks were read.
-    void ejecutar(int cancelarTras = -1)
+    // at 0 or more, "Cancelar" is clicked once that many blocks were read:
+    // the click is queued as the user's, and heard at the join's next pass
+    // of events. `ademas` sees every operation too, as it is made.
+    void ejecutar(int cancelarTras = -1, std::function<void(Operacion, const QString &)> ademas = {})
     {
         Respondedor respondedor;
         int lecturas = 0;
@@ -138,7 +142,9 @@ public:
             if (operacion == Operacion::Leer)
                 ++lecturas;
             if (cancelarTras >= 0 && lecturas == cancelarTras && !Cancelado)
-                Progreso->Button1->click();
+                encolarClic(Progreso->Button1);
+            if (ademas)
+                ademas(operacion, rutaLlamada);
         });
         plataforma::proteger([&] { ventanas_.form1.Juntar(destino); });
         plataforma::quitarFallos();
@@ -165,8 +171,6 @@ public:
 
     QString ruta(const QString &nombre) const { return carpeta_ + QLatin1Char('/') + nombre; }
 
-    QListWidget *lista() const { return ventanas_.form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
-
     Ventanas &ventanas_;
     QString carpeta_;
     QString destino;
@@ -186,6 +190,7 @@ QList<Llamada> trazar(bool destinoExiste, int cancelarTras = -1)
     {
         QTemporaryDir carpeta;
         Ventanas ventanas;
+        ventanas.form1.show();
         Junta junta(ventanas, carpeta.path(), destinoExiste);
         junta.ejecutar(cancelarTras);
         llamadas = junta.llamadas;
@@ -230,7 +235,6 @@ private:
 
     std::unique_ptr<QTemporaryDir> carpeta;
     std::unique_ptr<Ventanas> ventanas;
-    int descriptores = 0;
 };
 
 void PruebaFallos::init()
@@ -239,10 +243,6 @@ void PruebaFallos::init()
     QVERIFY(carpeta->isValid());
     ventanas = std::make_unique<Ventanas>();
     ventanas->form1.show();
-    // The file dialogs start their helpers (threads, watchers) at the first
-    // pass of events; they are Qt's, not the join's.
-    QCoreApplication::processEvents();
-    descriptores = descriptoresAbiertos();
 }
 
 void PruebaFallos::cleanup()
@@ -354,6 +354,7 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion_data()
     QTest::addColumn<bool>("destinoExiste");
     QTest::addColumn<Operacion>("operacion");
     QTest::addColumn<int>("numero");
+    QTest::addColumn<bool>("yaNoEstaba");
 
     for (bool destinoExiste : {false, true}) {
         for (const Llamada &llamada : trazar(destinoExiste, CancelarTras)) {
@@ -362,9 +363,12 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion_data()
             QTest::addRow("%s: %s %d de %s", qPrintable(nombreDeDestino(destinoExiste)),
                           qPrintable(plataforma::nombreDe(llamada.operacion)), llamada.numero,
                           qPrintable(llamada.archivo))
-                << destinoExiste << llamada.operacion << llamada.numero;
+                << destinoExiste << llamada.operacion << llamada.numero << false;
         }
     }
+    // Someone else removed the new destination first: gone is as good as
+    // removed, so the cancel has nothing to report.
+    QTest::newRow("destino nuevo: borrado por otro antes de borrarlo") << false << Operacion::Borrar << 1 << true;
 }
 
 void PruebaFallos::fallosAlDeshacerUnaCancelacion()
@@ -372,8 +376,20 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
     QFETCH(bool, destinoExiste);
     QFETCH(Operacion, operacion);
     QFETCH(int, numero);
+    QFETCH(bool, yaNoEstaba);
 
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    if (yaNoEstaba) {
+        junta.ejecutar(CancelarTras, [&](Operacion hecha, const QString &ruta) {
+            if (hecha == operacion)
+                QVERIFY(QFile::remove(ruta));
+        });
+        QCOMPARE(junta.cajas.size(), 1);
+        QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+        comprobarTrasCancelar(junta);
+        comprobarQueLaSiguienteTermina(junta);
+        return;
+    }
     plataforma::programarFallo(operacion, numero, errorPara(operacion).codigo);
     junta.ejecutar(CancelarTras);
 
@@ -434,14 +450,14 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
         QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Finalizado"));
         QCOMPARE(leerArchivo(junta.destino), junta.concatenacion);
         QCOMPARE(junta.fuentesAhora(), junta.fuentes);
-        QCOMPARE(descriptoresAbiertos(), descriptores);
+        QCOMPARE(descriptoresEn(carpeta->path()), 0);
     }
 }
 
 void PruebaFallos::comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado)
 {
     QCOMPARE(junta.fuentesAhora(), junta.fuentes);
-    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
     QCOMPARE(QFile::exists(junta.destino), destinoCreado);
     if (!destinoCreado)
         return;
@@ -458,7 +474,7 @@ void PruebaFallos::comprobarTrasUnError(const Junta &junta, int origen, bool des
 void PruebaFallos::comprobarTrasCancelar(const Junta &junta)
 {
     QCOMPARE(junta.fuentesAhora(), junta.fuentes);
-    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
     QCOMPARE(QFile::exists(junta.destino), !junta.previo.isEmpty());
     QCOMPARE(leerArchivo(junta.destino), junta.previo);
 }
@@ -471,7 +487,7 @@ void PruebaFallos::comprobarQueLaSiguienteTermina(const Junta &junta)
     QCOMPARE(respondedor.cajas.size(), 1);
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(otro), junta.concatenacion);
-    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
 }
 
 QTEST_MAIN(PruebaFallos)

@@ -1,14 +1,12 @@
 // On a Spanish system the standard dialogs and the boxes' buttons speak
 // Spanish, through Qt's own translations.
 
+#include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
 
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 class PruebaIdioma : public QObject
 {
@@ -20,31 +18,26 @@ private Q_SLOTS:
     void dialogoDeArchivos();
 };
 
+// The boxes are answered first and checked after, so a failing check
+// never leaves one open.
 void PruebaIdioma::botonDeLaCaja()
 {
-    QString textoDelBoton;
-    QTimer::singleShot(0, this, [&] {
-        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(caja);
-        textoDelBoton = caja->button(QMessageBox::Ok)->text();
-        caja->button(QMessageBox::Ok)->click();
-    });
+    Respondedor respondedor;
     plataforma::cuadroMensaje(QStringLiteral("Hola"), QStringLiteral("Prueba"), plataforma::Icono::Informacion);
-    QCOMPARE(textoDelBoton.remove(QLatin1Char('&')), QStringLiteral("Aceptar"));
+    QCOMPARE(respondedor.cajas.size(), 1);
+    QCOMPARE(respondedor.cajas[0].boton.remove(QLatin1Char('&')), QStringLiteral("Aceptar"));
 }
 
 void PruebaIdioma::dialogoDeArchivos()
 {
     Ventanas ventanas;
     QStringList botones;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialogo = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        QVERIFY(dialogo);
-        for (auto *boton : dialogo->findChildren<QPushButton *>())
+    Respondedor respondedor([&](QWidget *modal) {
+        for (auto *boton : modal->findChildren<QPushButton *>())
             botones << boton->text().remove(QLatin1Char('&'));
-        dialogo->reject();
     });
     ventanas.form1.findChild<QPushButton *>(QStringLiteral("Anyadir"))->click();
+    QCOMPARE(respondedor.otrosModales, 1);
     QVERIFY2(botones.contains(QStringLiteral("Abrir")), qPrintable(botones.join(u',')));
     QVERIFY2(botones.contains(QStringLiteral("Cancelar")), qPrintable(botones.join(u',')));
 }

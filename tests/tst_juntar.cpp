@@ -49,42 +49,28 @@ private Q_SLOTS:
     void anyadeMasAllaDeCuatroGiB();
 
 private:
-    QListWidget *lista() const { return ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
     QPushButton *guardar() const { return ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar")); }
     QString ruta(const QString &nombre) const { return carpeta->filePath(nombre); }
-    // Writes the sources and lists them, in order.
-    QByteArray listar(const Origenes &origenes);
-    // Clicks "Cancelar" once the join has copied `bloques` blocks of the
-    // source listed at `fila`.
-    void cancelarEn(int fila, int bloques, int veces = 1);
+    QByteArray listar(const Origenes &origenes) { return ::listar(carpeta->path(), origenes); }
+    // Clicks "Cancelar" `veces` times, queued as the user's clicks are, once
+    // the join has copied `bloques` blocks of the source listed at `fila`.
+    // The watch lasts as long as `contexto`.
+    static void cancelarEn(const QObject &contexto, int fila, int bloques, int veces = 1);
 
     std::unique_ptr<QTemporaryDir> carpeta;
     std::unique_ptr<Ventanas> ventanas;
 };
 
-QByteArray PruebaJuntar::listar(const Origenes &origenes)
-{
-    QByteArray todo;
-    int semilla = 0;
-    for (const auto &[nombre, tamanyo] : origenes) {
-        if (!QFile::exists(ruta(nombre)))
-            escribirArchivo(ruta(nombre), bytesDePrueba(tamanyo, ++semilla));
-        todo += leerArchivo(ruta(nombre));
-        lista()->addItem(ruta(nombre));
-    }
-    return todo;
-}
-
-void PruebaJuntar::cancelarEn(int fila, int bloques, int veces)
+void PruebaJuntar::cancelarEn(const QObject &contexto, int fila, int bloques, int veces)
 {
     auto *barra = Progreso->BProgreso;
     auto cuenta = std::make_shared<int>(0);
-    connect(barra, &QProgressBar::valueChanged, this, [=] {
+    connect(barra, &QProgressBar::valueChanged, &contexto, [=] {
         if (Progreso->LOrigen->text() != lista()->item(fila)->text() || barra->value() == 0)
             return;
         if (++*cuenta == bloques)
             for (int i = 0; i < veces; ++i)
-                Progreso->Button1->click();
+                encolarClic(Progreso->Button1);
     });
 }
 
@@ -107,6 +93,7 @@ void PruebaJuntar::init()
 
 void PruebaJuntar::cleanup()
 {
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
     QVERIFY(!Progreso->isVisible());
     QCOMPARE(ventanas->form1.cursor().shape(), Qt::ArrowCursor);
     ventanas.reset();
@@ -181,7 +168,8 @@ void PruebaJuntar::barraPorBloque()
     listar({{"a.mpg", tamanyo}, {"b.mpg", tamanyo}});
     QList<int> vistos;
     Progreso->BProgreso->reset();
-    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&](int valor) { vistos << valor; });
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&](int valor) { vistos << valor; });
 
     Respondedor respondedor;
     ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
@@ -199,17 +187,30 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba_data()
     // What the destination's name is before the join: "nuevo" nothing,
     // "existente" a file, "enlace" a link to a file that does not exist yet
     // (in another folder), "sustituido" nothing, and while the join runs
-    // someone else puts a file of their own under that name.
+    // someone else puts a file of their own under that name. The click
+    // comes once `bloques` blocks of the source at `fila` are copied.
     QTest::addColumn<QString>("destino");
-    QTest::newRow("destino creado por la junta") << "nuevo";
-    QTest::newRow("destino que ya existia") << "existente";
-    QTest::newRow("enlace a un destino que aun no existe") << "enlace";
-    QTest::newRow("destino creado y sustituido por otro durante la junta") << "sustituido";
+    QTest::addColumn<Origenes>("origenes");
+    QTest::addColumn<int>("fila");
+    QTest::addColumn<int>("bloques");
+
+    const Origenes tres = {{"a.mpg", 3 * 10001}, {"b.mpg", 4 * 10001}, {"c.mpg", 3 * 10001}};
+    QTest::newRow("destino creado por la junta") << "nuevo" << tres << 1 << 2;
+    QTest::newRow("destino que ya existia") << "existente" << tres << 1 << 2;
+    QTest::newRow("enlace a un destino que aun no existe") << "enlace" << tres << 1 << 2;
+    QTest::newRow("destino creado y sustituido por otro durante la junta") << "sustituido" << tres << 1 << 2;
+    // Only the pass of 0 bytes is left: the click must still be heard.
+    QTest::newRow("tras el ultimo bloque del unico origen") << "nuevo" << Origenes{{"a.mpg", 2 * 10001}} << 0 << 2;
+    QTest::newRow("tras el ultimo bloque, destino que ya existia")
+        << "existente" << Origenes{{"a.mpg", 3 * 10001 - 2}} << 0 << 3;
 }
 
 void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
 {
     QFETCH(QString, destino);
+    QFETCH(Origenes, origenes);
+    QFETCH(int, fila);
+    QFETCH(int, bloques);
 
     const QString nombre = ruta(QStringLiteral("destino.mpg"));
     const QString alFinal = ruta(QStringLiteral("otra/final.mpg"));
@@ -220,12 +221,12 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
         QVERIFY(QDir(carpeta->path()).mkdir(QStringLiteral("otra")));
         QVERIFY(QFile::link(alFinal, nombre));
     }
-    const QByteArray origenes = listar({{"a.mpg", 3 * 10001}, {"b.mpg", 4 * 10001}, {"c.mpg", 3 * 10001}});
-    const QByteArray c = leerArchivo(ruta(QStringLiteral("c.mpg")));
+    const QByteArray bytesDeLosOrigenes = listar(origenes);
     bool sustituido = false;
+    QObject contexto;
     if (destino == QLatin1String("sustituido")) {
         // As the second source begins, another file takes the destination's name.
-        connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+        connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
             if (sustituido || Progreso->LOrigen->text() != lista()->item(1)->text())
                 return;
             sustituido = true;
@@ -235,7 +236,7 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
                      0);
         });
     }
-    cancelarEn(1, 2);
+    cancelarEn(contexto, fila, bloques);
 
     Respondedor respondedor;
     ventanas->form1.Juntar(nombre);
@@ -255,16 +256,20 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
         QCOMPARE(leerArchivo(nombre), previo);
         QCOMPARE(sustituido, destino == QLatin1String("sustituido"));
     }
-    // Sources are never touched, not even the one after the cancel.
-    QCOMPARE(leerArchivo(ruta(QStringLiteral("a.mpg"))) + leerArchivo(ruta(QStringLiteral("b.mpg"))) + c, origenes);
+    // Sources are never touched, not even those after the cancel.
+    QByteArray ahora;
+    for (const auto &origen : origenes)
+        ahora += leerArchivo(ruta(origen.first));
+    QCOMPARE(ahora, bytesDeLosOrigenes);
 }
 
 void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
 {
     const QByteArray origenes = listar({{"a.mpg", 5 * 10001}});
-    cancelarEn(0, 1, 3);
     const QString destino = ruta(QStringLiteral("destino.mpg"));
     {
+        QObject contexto;
+        cancelarEn(contexto, 0, 1, 3);
         Respondedor respondedor;
         ventanas->form1.Juntar(destino);
         QCOMPARE(respondedor.cajas.size(), 1);
@@ -272,7 +277,6 @@ void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
     }
     QVERIFY(!QFile::exists(destino));
 
-    disconnect(Progreso->BProgreso, nullptr, this, nullptr);
     Respondedor respondedor;
     ventanas->form1.Juntar(destino);
     QCOMPARE(respondedor.cajas.size(), 1);
@@ -301,10 +305,11 @@ void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto()
 
     QDir(carpeta->path()).mkdir(QStringLiteral("carpeta"));
     const QByteArray primero = listar({{"a.mpg", 10001 + 5}});
-    if (!origenQueFalta.isEmpty())
-        lista()->addItem(ruta(origenQueFalta));
+    if (!origenQueFalta.isEmpty()) {
+        listar({{origenQueFalta, 1}});
+        QVERIFY(QFile::remove(ruta(origenQueFalta)));
+    }
     listar({{"b.mpg", 10}});
-    const int descriptores = descriptoresAbiertos();
 
     Respondedor respondedor;
     // The handler of "Juntar y guardar" runs the join under the default
@@ -316,7 +321,7 @@ void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto()
     QCOMPARE(respondedor.cajas[0].titulo, plataforma::tituloAplicacion());
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("tst_juntar"));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
-    QCOMPARE(descriptoresAbiertos(), descriptores);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
     if (origenesEscritos > 0)
         QCOMPARE(leerArchivo(ruta(destino)), primero);
     QVERIFY(guardar()->isEnabled());
@@ -327,7 +332,12 @@ void PruebaJuntar::origenDeSoloLecturaSeJunta()
     const QByteArray origenes = listar({{"a.mpg", 20000}});
     QVERIFY(QFile::setPermissions(ruta(QStringLiteral("a.mpg")), QFileDevice::ReadOwner));
     Respondedor respondedor;
-    ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg")));
+    {
+        // As root, the permissions would not be asked at all.
+        ComoUnUsuario comoUnUsuario;
+        QVERIFY(comoUnUsuario.vale());
+        plataforma::proteger([&] { ventanas->form1.Juntar(ruta(QStringLiteral("destino.mpg"))); });
+    }
     QCOMPARE(respondedor.cajas.value(0).titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), origenes);
 }
@@ -366,7 +376,8 @@ void PruebaJuntar::editarLaListaDuranteLaJunta_data()
 {
     // While the source at `durante` is copied, the entry at `quitar` is
     // chosen and removed with "Eliminar". The join goes on with whatever
-    // entry then stands at the next position.
+    // entry then stands at the next position. The clicks come from a timer,
+    // which only the join's pass of events serves.
     QTest::addColumn<int>("durante");
     QTest::addColumn<int>("quitar");
     QTest::addColumn<QString>("juntados");
@@ -387,13 +398,16 @@ void PruebaJuntar::editarLaListaDuranteLaJunta()
         bytes[origen.first.at(0)] = listar({origen});
     const QString copiandose = lista()->item(durante)->text();
     bool quitado = false;
-    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
         if (quitado || Progreso->LOrigen->text() != copiandose || Progreso->BProgreso->value() == 0)
             return;
         quitado = true;
-        const QRect entrada = lista()->visualItemRect(lista()->item(quitar));
-        QTest::mouseClick(lista()->viewport(), Qt::LeftButton, Qt::NoModifier, entrada.center());
-        QTest::mouseClick(ventanas->form1.findChild<QPushButton *>(QStringLiteral("Eliminar")), Qt::LeftButton);
+        QTimer::singleShot(0, &contexto, [quitar] {
+            const QRect entrada = lista()->visualItemRect(lista()->item(quitar));
+            QTest::mouseClick(lista()->viewport(), Qt::LeftButton, Qt::NoModifier, entrada.center());
+            QTest::mouseClick(Form1->findChild<QPushButton *>(QStringLiteral("Eliminar")), Qt::LeftButton);
+        });
     });
 
     Respondedor respondedor;
@@ -413,7 +427,8 @@ void PruebaJuntar::noSeEmpiezaOtraJuntaMientrasDura()
 {
     const QByteArray origenes = listar({{"a.mpg", 3 * 10001}});
     bool visto = false;
-    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&] {
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
         if (visto || Progreso->BProgreso->value() == 0)
             return;
         visto = true;

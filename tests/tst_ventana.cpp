@@ -48,14 +48,16 @@ private:
     {
         return ventanas->form1.findChild<T *>(QLatin1String(nombre));
     }
-    QListWidget *lista() const { return control<QListWidget>("Lista"); }
-    QStringList entradas() const;
+    // The entries' file names, without their folder.
+    QStringList nombresEnLaLista() const;
     // The row of the chosen entry, as the selection holds it; -1 for none.
     int elegida() const;
     // A click on the entry's rectangle in the list, as the user makes it.
     void pulsarEntrada(int fila, Qt::KeyboardModifiers teclas = Qt::NoModifier);
     // Tab from the control before the list in the window's tab order.
     void entrarEnLaListaConTab();
+    // Drops the named files of the test's folder on the list, writing those
+    // that are not there yet.
     void llenar(const QStringList &nombres);
 
     std::unique_ptr<QTemporaryDir> carpeta;
@@ -101,12 +103,12 @@ static void escribirEnDialogo(QWidget *modal, const QString &carpeta, const QStr
     QMetaObject::invokeMethod(dialogo, "accept");
 }
 
-QStringList PruebaVentana::entradas() const
+QStringList PruebaVentana::nombresEnLaLista() const
 {
-    QStringList textos;
-    for (int i = 0; i < lista()->count(); ++i)
-        textos << lista()->item(i)->text();
-    return textos;
+    QStringList nombres;
+    for (const QString &entrada : entradas())
+        nombres << QFileInfo(entrada).fileName();
+    return nombres;
 }
 
 int PruebaVentana::elegida() const
@@ -138,11 +140,10 @@ void PruebaVentana::entrarEnLaListaConTab()
 
 void PruebaVentana::llenar(const QStringList &nombres)
 {
+    QList<QPair<QString, qint64>> archivos;
     for (const QString &nombre : nombres)
-        lista()->addItem(nombre);
-    // As "Añadir archivo" leaves it.
-    control<QPushButton>("Eliminar")->setEnabled(true);
-    control<QPushButton>("Guardar")->setEnabled(true);
+        archivos.append({nombre, 1});
+    listar(carpeta->path(), archivos);
 }
 
 void PruebaVentana::init()
@@ -233,11 +234,11 @@ void PruebaVentana::cancelarLosDialogosNoCambiaNada()
     QCOMPARE(lista()->count(), 0);
     QVERIFY(!control<QPushButton>("Guardar")->isEnabled());
 
-    llenar({carpeta->filePath("no-importa.mpg")});
+    llenar({"no-importa.mpg"});
     control<QPushButton>("Guardar")->click();
     QCOMPARE(respondedor.otrosModales, 2);
     QVERIFY(respondedor.cajas.isEmpty()); // no join, so no box of any kind
-    QVERIFY(QDir(carpeta->path()).isEmpty());
+    QCOMPARE(QDir(carpeta->path()).entryList(QDir::Files), QStringList{"no-importa.mpg"});
 }
 
 void PruebaVentana::guardarCompletaLaExtensionDelFiltro_data()
@@ -260,7 +261,7 @@ void PruebaVentana::guardarCompletaLaExtensionDelFiltro()
     QFETCH(QString, destino);
 
     escribirArchivo(carpeta->filePath("a.mpg"), "datos");
-    llenar({carpeta->filePath("a.mpg")});
+    llenar({"a.mpg"});
     Respondedor respondedor([&](QWidget *modal) {
         QCOMPARE(modal->objectName(), QStringLiteral("DGuardar"));
         escribirEnDialogo(modal, carpeta->path(), tecleado, filtro);
@@ -339,7 +340,7 @@ void PruebaVentana::editarLaLista()
     for (int i = 0; i < veces; ++i)
         QTest::mouseClick(control<QAbstractButton>(qPrintable(boton)), Qt::LeftButton);
 
-    QCOMPARE(entradas(), despues);
+    QCOMPARE(nombresEnLaLista(), despues);
     QCOMPARE(elegida(), elegidaDespues);
     QCOMPARE(control<QPushButton>("Eliminar")->isEnabled(), !despues.isEmpty());
     QCOMPARE(control<QPushButton>("Guardar")->isEnabled(), !despues.isEmpty());
@@ -354,13 +355,13 @@ void PruebaVentana::unaEntradaSubeHastaArribaPasoAPaso()
          {QStringList{"a", "b", "d", "c"}, QStringList{"a", "d", "b", "c"}, QStringList{"d", "a", "b", "c"},
           QStringList{"d", "a", "b", "c"}}) {
         QTest::mouseClick(arriba, Qt::LeftButton);
-        QCOMPARE(entradas(), paso);
+        QCOMPARE(nombresEnLaLista(), paso);
         QCOMPARE(elegida(), paso.indexOf("d"));
     }
     auto *abajo = control<QToolButton>("Abajo");
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(abajo, Qt::LeftButton);
-    QCOMPARE(entradas(), (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(nombresEnLaLista(), (QStringList{"a", "b", "c", "d"}));
     QCOMPARE(elegida(), 3);
 }
 
@@ -414,13 +415,14 @@ void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar()
 
     const QByteArray datos = bytesDePrueba(6 * 10001, 3);
     escribirArchivo(carpeta->filePath("a.mpg"), datos);
-    llenar({carpeta->filePath("a.mpg")});
+    llenar({"a.mpg"});
     const QString destino = carpeta->filePath("destino.mpg");
     QWidget &ventana = ventanas->form1;
 
     bool pedido = false;
     bool visibleHastaElFinal = true;
-    connect(Progreso->BProgreso, &QProgressBar::valueChanged, this, [&](int valor) {
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&](int valor) {
         visibleHastaElFinal = visibleHastaElFinal && ventana.isVisible();
         if (pedido || valor == 0)
             return;
@@ -430,7 +432,7 @@ void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar()
             // window, queued, handled in the join's next pass of events.
             QCoreApplication::postEvent(ventana.windowHandle(), new QCloseEvent);
         else
-            QTest::mouseClick(control<QPushButton>("Salir"), Qt::LeftButton);
+            encolarClic(control<QPushButton>("Salir"));
     });
     // The window is checked again as each box comes up, the final one too.
     VerEventos cajas(qApp, [&](QObject *objeto, QEvent *evento) {
