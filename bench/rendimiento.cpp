@@ -7,6 +7,7 @@
 // a click on "Cancelar" stops the join. Figures only: nothing is asserted.
 
 #include "Avance.h"
+#include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
@@ -16,7 +17,6 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -76,49 +76,13 @@ double maximo(const std::vector<double> &valores)
     throw std::runtime_error(motivo.toStdString());
 }
 
-// Answers every message box the moment it shows, as a user who clicks OK at
-// once; a filter on the application instead of a polling timer, so that the
-// join's event passes find no timer of ours to serve.
-class Respondedor : public QObject
+// The titles of the boxes answered, in order.
+QStringList titulos(const Respondedor &respondedor)
 {
-public:
-    explicit Respondedor(std::function<void()> alMostrar = {}, std::function<void()> alResponder = {})
-        : alMostrar_(std::move(alMostrar))
-        , alResponder_(std::move(alResponder))
-    {
-        qApp->installEventFilter(this);
-    }
-    ~Respondedor() override { qApp->removeEventFilter(this); }
-
-    QStringList titulos;
-
-protected:
-    bool eventFilter(QObject *objeto, QEvent *evento) override
-    {
-        if (evento->type() != QEvent::Show)
-            return false;
-        auto *caja = qobject_cast<QMessageBox *>(objeto);
-        if (!caja)
-            return false;
-        if (alMostrar_)
-            alMostrar_();
-        titulos << caja->windowTitle();
-        QTimer::singleShot(0, caja, [this, caja] {
-            if (alResponder_)
-                alResponder_();
-            caja->button(QMessageBox::Ok)->click();
-        });
-        return false;
-    }
-
-private:
-    std::function<void()> alMostrar_;
-    std::function<void()> alResponder_;
-};
-
-QListWidget *listaDe(TForm1 &form1)
-{
-    return form1.findChild<QListWidget *>(QStringLiteral("Lista"));
+    QStringList vistos;
+    for (const Respondedor::Caja &caja : respondedor.cajas)
+        vistos << caja.titulo;
+    return vistos;
 }
 
 // Sources of pseudo-random bytes, different from each other, flushed to the
@@ -172,8 +136,8 @@ double medirJunta(TForm1 &form1, const QString &destino)
     const auto inicio = Reloj::now();
     form1.Juntar(destino);
     const auto fin = Reloj::now();
-    if (respondedor.titulos != QStringList{QStringLiteral("Finalizado")})
-        abortar(QStringLiteral("the join did not finish: ") + respondedor.titulos.join(QStringLiteral(", ")));
+    if (titulos(respondedor) != QStringList{QStringLiteral("Finalizado")})
+        abortar(QStringLiteral("the join did not finish: ") + titulos(respondedor).join(QStringLiteral(", ")));
     return segundosEntre(inicio, fin);
 }
 
@@ -251,7 +215,7 @@ int unaJunta(const QString &destino, const QStringList &origenes)
 {
     Ventanas ventanas;
     ventanas.form1.show();
-    listaDe(ventanas.form1)->addItems(origenes);
+    lista(&ventanas.form1)->addItems(origenes);
     medirJunta(ventanas.form1, destino);
     std::printf("%lld\n", picoDeMemoria());
     return 0;
@@ -312,12 +276,12 @@ Cancelacion medirCancelacion(TForm1 &form1, const QString &destino, qint64 total
         pasesAlAtender = pases;
         bytesAlAtender = plataforma::longitudDe(destino);
     });
-    Respondedor respondedor(
-        [&] {
-            parado = Reloj::now();
-            bytesAlParar = plataforma::longitudDe(destino);
-        },
-        [&] { respondido = Reloj::now(); });
+    Respondedor respondedor;
+    respondedor.alMostrar = [&] {
+        parado = Reloj::now();
+        bytesAlParar = plataforma::longitudDe(destino);
+    };
+    respondedor.alResponder = [&] { respondido = Reloj::now(); };
 
     std::thread usuario([&] {
         while (!terminado && plataforma::longitudDe(destino) < total / 2)
@@ -345,7 +309,7 @@ Cancelacion medirCancelacion(TForm1 &form1, const QString &destino, qint64 total
     QObject::disconnect(contarPases);
     QObject::disconnect(atender);
 
-    if (pasesAlAtender < 0 || respondedor.titulos != QStringList{QStringLiteral("Tarviq - Juntacion cancelada")}
+    if (pasesAlAtender < 0 || titulos(respondedor) != QStringList{QStringLiteral("Tarviq - Juntacion cancelada")}
         || QFile::exists(destino))
         abortar(QStringLiteral("the cancel was not seen as one"));
     const auto ms = [](Reloj::time_point desde, Reloj::time_point hasta) { return segundosEntre(desde, hasta) * 1e3; };
@@ -459,7 +423,7 @@ int medir(const Opciones &opciones)
     }
     Ventanas ventanas;
     ventanas.form1.show();
-    listaDe(ventanas.form1)->addItems(origenes);
+    lista(&ventanas.form1)->addItems(origenes);
 
     // What is timed, in the order of every round. The last loop is the
     // join's copy as it was before blocks were copied in the kernel.
