@@ -3,13 +3,13 @@
 // Runs on the offscreen platform; nothing is joined. With QT_SCALE_FACTOR=2
 // it writes the same windows at 200 %, as name@2x.png.
 
+#include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
-#include <QPushButton>
+#include <QTemporaryDir>
 
 int main(int argc, char *argv[])
 {
@@ -17,17 +17,20 @@ int main(int argc, char *argv[])
     plataforma::prepararAplicacion(aplicacion);
     const QDir carpeta(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
 
+    // The list is filled as a user fills it, with files dropped on the
+    // window, so the buttons show as that leaves them.
+    const QTemporaryDir videos(QDir::tempPath() + QStringLiteral("/Vídeos-XXXXXX"));
+    if (!videos.isValid())
+        return 1;
     Ventanas ventanas;
-    auto *lista = ventanas.form1.findChild<QListWidget *>(QStringLiteral("Lista"));
-    for (const char *nombre : {"/home/ana/Vídeos/vacaciones-1.mpg", "/home/ana/Vídeos/vacaciones-2.mpg",
-                               "/home/ana/Vídeos/vacaciones-3.mpeg"})
-        lista->addItem(QString::fromUtf8(nombre));
-    lista->setCurrentRow(1);
-    for (const char *boton : {"Eliminar", "Guardar"})
-        ventanas.form1.findChild<QPushButton *>(QLatin1String(boton))->setEnabled(true);
+    ventanas.form1.show();
+    listar(videos.path(), {{QStringLiteral("vacaciones-1.mpg"), 1},
+                           {QStringLiteral("vacaciones-2.mpg"), 1},
+                           {QStringLiteral("vacaciones-3.mpeg"), 1}});
+    lista()->setCurrentRow(1);
 
-    ventanas.progreso.LOrigen->setText(QStringLiteral("/home/ana/Vídeos/vacaciones-2.mpg"));
-    ventanas.progreso.LDestino->setText(QStringLiteral("/home/ana/Vídeos/vacaciones.mpg"));
+    ventanas.progreso.LOrigen->setText(videos.filePath(QStringLiteral("vacaciones-2.mpg")));
+    ventanas.progreso.LDestino->setText(videos.filePath(QStringLiteral("vacaciones.mpg")));
     ventanas.progreso.BProgreso->setValue(62);
 
     const QString terminacion = aplicacion.devicePixelRatio() > 1 ? QStringLiteral("@2x.png") : QStringLiteral(".png");
