@@ -11,6 +11,7 @@
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
+#include "plataforma/Copia.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -169,32 +170,14 @@ double medirCat(const QStringList &origenes, const QString &destino)
     return segundosEntre(inicio, fin);
 }
 
-// The join's copy with nothing around it: the same files opened the same
-// way, the same block operation and size, no event pass and no bar.
+// The join's copy with nothing around it: the program's own copy of each
+// source, with no event pass and no bar between the blocks.
 double medirBucleDesnudo(const QStringList &origenes, const QString &destino)
 {
-    using plataforma::ArchivoBloques;
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
     const auto inicio = Reloj::now();
-    for (const QString &origen : origenes) {
-        ArchivoBloques fuente = ArchivoBloques::abrir(origen, ArchivoBloques::Acceso::Lectura);
-        const qint64 tamanyo = fuente.tamanyo();
-        ArchivoBloques salida = [&] {
-            if (!plataforma::FileExists(destino))
-                return ArchivoBloques::crear(destino);
-            ArchivoBloques existente = ArchivoBloques::abrir(destino, ArchivoBloques::Acceso::Escritura);
-            existente.situar(existente.tamanyo());
-            return existente;
-        }();
-        for (qint64 copiados = 0;;) {
-            const qint64 escritos = fuente.copiarBloque(salida, TamanyoBloque, tamanyo - copiados, bufer.get());
-            copiados += escritos;
-            if (escritos == 0)
-                break;
-        }
-        fuente.cerrar();
-        salida.cerrar();
-    }
+    for (const QString &origen : origenes)
+        plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get());
     return segundosEntre(inicio, Reloj::now());
 }
 

@@ -5,6 +5,7 @@
 #include "Copiando.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
+#include "plataforma/Copia.h"
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 #include "plataforma/Teclado.h"
@@ -22,7 +23,6 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
-#include <stdexcept>
 
 using plataforma::ArchivoBloques;
 using plataforma::DeleteFile;
@@ -93,14 +93,6 @@ QString textoDeAyudaLiteral(const QString &texto)
     if (!Qt::mightBeRichText(texto))
         return texto;
     return QStringLiteral("<p style='white-space:pre'>") + texto.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
-// Joining a file into itself would read what is being appended.
-std::runtime_error DestinoEsOrigen(const QString &destino)
-{
-    return std::runtime_error(
-        (QStringLiteral("El destino es también uno de los archivos que se van a juntar: ") + destino)
-            .toStdString());
 }
 
 // The files of this machine among the dropped addresses, in the drop's
@@ -350,7 +342,7 @@ void TForm1::rehusarDestinoEntreOrigenes(const QString &destino) const
 {
     for (int i = 0; i < Lista->count(); ++i) {
         if (plataforma::mismoArchivo(Lista->item(i)->text(), destino))
-            throw DestinoEsOrigen(destino);
+            throw plataforma::ErrorES::destinoEsOrigen(destino);
     }
 }
 
@@ -378,10 +370,28 @@ void TForm1::Juntar(const QString &destino)
         juntando = false;
         actualizarBotones();
     };
-    const auto alSalir = qScopeGuard(descansar);
+    auto alSalir = qScopeGuard(descansar);
 
     // The file this join created, the only one a cancel may remove.
     IdentidadDeArchivo creado;
+    // Between blocks the window lets events through, so "Cancelar" and the
+    // list's commands are heard, and a cancel is handled at once; after
+    // each block the bar shows how much of the source is copied.
+    plataforma::AlCopiar alCopiar;
+    alCopiar.antesDelBloque = [&](ArchivoBloques &fuente, ArchivoBloques &salida) {
+        plataforma::procesarMensajes();
+        if (!Cancelado)
+            return true;
+        plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
+                                  QStringLiteral("Tarviq - Juntacion cancelada"), plataforma::Icono::Aviso);
+        deshacerJunta(fuente, salida, destino, destinoCreadoAqui, creado, longitudPrevia);
+        return false;
+    };
+    alCopiar.alCrearElDestino = [&creado](const ArchivoBloques &salida) { creado = salida.identidad(); };
+    alCopiar.trasElBloque = [this](qint64 copiados, qint64 tamanyo) {
+        Progreso->BProgreso->setValue(porcentajeLeido(copiados, tamanyo));
+    };
+
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
     // The list may be edited while the join runs: its count and the entry
     // are read again for every source.
@@ -389,49 +399,15 @@ void TForm1::Juntar(const QString &destino)
         setCursor(Qt::WaitCursor);
         Progreso->BProgreso->setValue(0);
         const QString origen = Lista->item(i)->text();
-        ArchivoBloques fuente = ArchivoBloques::abrir(origen, ArchivoBloques::Acceso::Lectura);
         Progreso->LOrigen->setText(origen);
         Progreso->LDestino->setText(destino);
-        // A source never gives more than its size at this moment, so a file
-        // that grows while it is read cannot keep the join going.
-        const qint64 tamanyo = fuente.tamanyo();
-
-        ArchivoBloques salida = [&] {
-            if (!FileExists(destino)) {
-                ArchivoBloques nuevo = ArchivoBloques::crear(destino);
-                creado = nuevo.identidad();
-                return nuevo;
-            }
-            ArchivoBloques existente = ArchivoBloques::abrir(destino, ArchivoBloques::Acceso::Escritura);
-            existente.situar(existente.tamanyo());
-            return existente;
-        }();
-        if (fuente.esElMismoQue(salida))
-            throw DestinoEsOrigen(destino);
-
-        qint64 copiados = 0;
-        for (;;) {
-            plataforma::procesarMensajes();
-            if (Cancelado) {
-                plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
-                                          QStringLiteral("Tarviq - Juntacion cancelada"),
-                                          plataforma::Icono::Aviso);
-                deshacerJunta(fuente, salida, destino, destinoCreadoAqui, creado, longitudPrevia);
-                return;
-            }
-            const qint64 escritos = fuente.copiarBloque(salida, TamanyoBloque, tamanyo - copiados, bufer.get());
-            // Only this loop moves the source's position, so the bytes
-            // copied are the bytes read so far, capped at the size: no need
-            // to ask the system for the position.
-            copiados += escritos;
-            Progreso->BProgreso->setValue(porcentajeLeido(copiados, tamanyo));
-            if (escritos == 0)
-                break;
-        }
-        fuente.cerrar();
-        salida.cerrar();
+        if (plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get(), alCopiar)
+            == plataforma::FinDeCopia::Detenida)
+            return;
     }
 
+    // At rest before the box, and only once.
+    alSalir.dismiss();
     descansar();
     plataforma::cuadroMensaje(QStringLiteral("Total: ") + QString::number(Lista->count())
                                   + QStringLiteral(" ficheros\rDestino: ") + destino,

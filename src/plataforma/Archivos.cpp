@@ -111,6 +111,12 @@ ErrorES ErrorES::noEsArchivo(const QString &ruta)
     return ErrorES(EINVAL, texto.toStdString());
 }
 
+ErrorES ErrorES::destinoEsOrigen(const QString &destino)
+{
+    const QString texto = QStringLiteral("El destino es también uno de los archivos que se van a juntar: ") + destino;
+    return ErrorES(EINVAL, texto.toStdString());
+}
+
 ArchivoBloques::ArchivoBloques(int descriptor, const QString &ruta)
     : descriptor_(descriptor)
     , ruta_(ruta)

@@ -15,6 +15,9 @@ public:
     ErrorES(int codigo, const QString &ruta);
     // A source that is a pipe, a device or a socket rather than a file.
     static ErrorES noEsArchivo(const QString &ruta);
+    // A destination that is also one of the sources: joining a file into
+    // itself would read what is being appended.
+    static ErrorES destinoEsOrigen(const QString &destino);
 
     int codigo() const noexcept { return codigo_; }
 
