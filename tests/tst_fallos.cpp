@@ -384,7 +384,7 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
             if (hecha == operacion)
                 QVERIFY(QFile::remove(ruta));
         });
-        QCOMPARE(junta.cajas.size(), 1);
+        QVERIFY2(junta.cajas.size() == 1, qPrintable(junta.cajas.value(1).texto));
         QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
         comprobarTrasCancelar(junta);
         comprobarQueLaSiguienteTermina(junta);
