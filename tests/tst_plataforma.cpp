@@ -4,8 +4,10 @@
 // asked to open.
 
 #include "Avance.h"
+#include "Ayudantes.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
+#include "plataforma/Copia.h"
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void textosDeErroresReales();
     void copiaPorBloquesHastaElTope_data();
     void copiaPorBloquesHastaElTope();
+    void copiaDeUnOrigen();
     void puntoFinal_data();
     void puntoFinal();
     void porcentaje_data();
@@ -151,6 +154,50 @@ void PruebaPlataforma::textosDeErroresReales()
     } catch (const plataforma::ErrorES &error) {
         QCOMPARE(QString::fromUtf8(error.what()), texto);
     }
+}
+
+void PruebaPlataforma::copiaDeUnOrigen()
+{
+    QTemporaryDir carpeta;
+    QVERIFY(carpeta.isValid());
+    const QString origen = carpeta.filePath(QStringLiteral("a.mpg"));
+    const QString destino = carpeta.filePath(QStringLiteral("destino.mpg"));
+    const QByteArray datos = bytesDePrueba(3 * TamanyoBloque + 5, 1);
+    const QByteArray previo = bytesDePrueba(7, 2);
+    escribirArchivo(origen, datos);
+    escribirArchivo(destino, previo);
+    const auto bufer = std::make_unique<char[]>(TamanyoBloque);
+
+    // What runs between blocks: once before every block, the pass of 0
+    // bytes too, and once after each with the bytes copied so far.
+    int antes = 0;
+    QList<qint64> tras;
+    plataforma::AlCopiar alCopiar;
+    alCopiar.antesDelBloque = [&](ArchivoBloques &, ArchivoBloques &) { return ++antes > 0; };
+    alCopiar.trasElBloque = [&](qint64 copiados, qint64 tamanyo) {
+        if (tamanyo == datos.size())
+            tras << copiados;
+    };
+    QCOMPARE(plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get(), alCopiar),
+             plataforma::FinDeCopia::Completa);
+    QCOMPARE(leerArchivo(destino), previo + datos);
+    QCOMPARE(antes, 5);
+    const qint64 b = TamanyoBloque;
+    QCOMPARE(tras, (QList<qint64>{b, 2 * b, 3 * b, 3 * b + 5, 3 * b + 5}));
+
+    // Stopped before its third block: two blocks were appended.
+    antes = 0;
+    alCopiar.antesDelBloque = [&](ArchivoBloques &, ArchivoBloques &) { return ++antes < 3; };
+    QCOMPARE(plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get(), alCopiar),
+             plataforma::FinDeCopia::Detenida);
+    QCOMPARE(leerArchivo(destino), previo + datos + datos.left(2 * b));
+
+    // Into itself, however named: refused before a byte is read.
+    QVERIFY(QFile::link(origen, carpeta.filePath(QStringLiteral("enlace.mpg"))));
+    QVERIFY_THROWS_EXCEPTION(plataforma::ErrorES,
+                             plataforma::copiarOrigen(origen, carpeta.filePath(QStringLiteral("enlace.mpg")),
+                                                      TamanyoBloque, bufer.get()));
+    QCOMPARE(leerArchivo(origen), datos);
 }
 
 void PruebaPlataforma::puntoFinal_data()
