@@ -1,3 +1,4 @@
+// TForm2, the About window.
 #pragma once
 
 #include "ui_Acerca.h"

@@ -1,3 +1,4 @@
+// TProgreso, the progress window of a join.
 #pragma once
 
 #include "ui_Copiando.h"

@@ -1,3 +1,4 @@
+// TForm1, the main window.
 #pragma once
 
 #include "ui_Main.h"

@@ -247,8 +247,10 @@ qint64 ArchivoBloques::copiarBloque(ArchivoBloques &destino, qint64 cuantos, qin
     if (const int fallo = falloProgramado(Operacion::Leer, ruta_))
         fallar(fallo);
     // The kernel copies all it reads, so it is asked only when everything
-    // it may return fits under the cap; the last, partial block of a file
-    // that grew meanwhile is read and cut here.
+    // it may return fits under the cap. Every source's last, partial block
+    // and the pass of 0 bytes that ends it ask for more than is left, so
+    // they are read here and cut at the cap: a file that grew meanwhile
+    // gives no more than its size.
     if (copiaEnNucleo_ && copiaEnNucleoPermitida && tope >= cuantos) {
         for (;;) {
             const int respuestaProgramada = falloProgramado(Operacion::CopiarEnNucleo, ruta_);
