@@ -1,10 +1,15 @@
 // Measures the join against cat and against a bare copy loop, on sources in
-// the page cache, through the real windows on the offscreen platform:
-//   tarviq_rendimiento [--sources N] [--size MIB] [--rounds N] [--small MIB]
-//                      [--cancels N] [--dir FOLDER] [--buffer]
-// Prints the median time and speed of each, the medians of the per-round
-// ratios, the joining process's peak memory for two input sizes and how soon
-// a click on "Cancelar" stops the join. Figures only: nothing is asserted.
+// the page cache, through the real windows on one or more platforms:
+//   tarviq_rendimiento [--platforms offscreen|xcb|wayland|all] [--sources N]
+//                      [--size MIB] [--rounds N] [--small MIB] [--cancels N]
+//                      [--dir FOLDER] [--buffer] [--mpeg FILE]
+// Every platform's windows live in a process of their own, and every round
+// runs each platform's join in turn beside cat and the bare loop, so that
+// their ratios compare. Prints the median time and speed of each, the
+// medians of the per-round ratios, the joining process's peak memory for
+// two input sizes, how soon a click on "Cancelar" stops the join and, when
+// ffmpeg is installed, the join beside ffmpeg's concat on a real MPEG.
+// Figures only: nothing is asserted.
 
 #include "Avance.h"
 #include "Ayudantes.h"
@@ -17,15 +22,19 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -142,32 +151,51 @@ double medirJunta(TForm1 &form1, const QString &destino)
     return segundosEntre(inicio, fin);
 }
 
-double medirCat(const QStringList &origenes, const QString &destino)
+// Times a whole process, from its start to its end: its standard output
+// goes to `salida` (or nowhere), and `entorno` ("NAME=value") is set on top
+// of this process's environment.
+double medirProceso(const QStringList &argumentos, const QString &salida = {}, const QStringList &entorno = {})
 {
+    std::vector<QByteArray> textos;
+    for (const QString &argumento : argumentos)
+        textos.push_back(QFile::encodeName(argumento));
+    std::vector<QByteArray> variables;
+    for (char **variable = environ; *variable; ++variable)
+        if (std::none_of(entorno.begin(), entorno.end(), [&](const QString &puesta) {
+                return QByteArray(*variable).startsWith(puesta.section(QLatin1Char('='), 0, 0).toLocal8Bit() + '=');
+            }))
+            variables.push_back(*variable);
+    for (const QString &puesta : entorno)
+        variables.push_back(puesta.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (auto &texto : textos)
+        argv.push_back(texto.data());
+    argv.push_back(nullptr);
+    for (auto &variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
-    const QByteArray salida = QFile::encodeName(destino);
-    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, salida.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+    const QByteArray rutaSalida = QFile::encodeName(salida.isEmpty() ? QStringLiteral("/dev/null") : salida);
+    posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, rutaSalida.constData(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    std::vector<QByteArray> argumentos{QByteArrayLiteral("cat")};
-    for (const QString &origen : origenes)
-        argumentos.push_back(QFile::encodeName(origen));
-    std::vector<char *> argv;
-    for (auto &argumento : argumentos)
-        argv.push_back(argumento.data());
-    argv.push_back(nullptr);
-
     const auto inicio = Reloj::now();
     pid_t hijo = 0;
     int estado = 0;
-    const int fallo = posix_spawnp(&hijo, "cat", &acciones, nullptr, argv.data(), environ);
+    const int fallo = posix_spawnp(&hijo, argv[0], &acciones, nullptr, argv.data(), envp.data());
     if (fallo == 0)
         ::waitpid(hijo, &estado, 0);
     const auto fin = Reloj::now();
     posix_spawn_file_actions_destroy(&acciones);
     if (fallo != 0 || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-        abortar(QStringLiteral("cat failed"));
+        abortar(argumentos.first() + QStringLiteral(" failed"));
     return segundosEntre(inicio, fin);
+}
+
+double medirCat(const QStringList &origenes, const QString &destino)
+{
+    return medirProceso(QStringList{QStringLiteral("cat")} + origenes, destino);
 }
 
 // The join's copy with nothing around it: the program's own copy of each
@@ -204,15 +232,32 @@ int unaJunta(const QString &destino, const QStringList &origenes)
     return 0;
 }
 
-qint64 memoriaDeUnaJunta(const QString &destino, const QStringList &origenes, bool porElBufer)
+// The environment of a process whose windows show on `plataforma`: the
+// display or compositor it needs is already in this process's environment.
+QStringList entornoDe(const QString &plataforma)
 {
-    QFile::remove(destino);
-    QStringList argumentos{QStringLiteral("--one-join"), destino};
+    return {QStringLiteral("QT_QPA_PLATFORM=") + plataforma};
+}
+
+QStringList argumentosDeUnaJunta(const QString &destino, const QStringList &origenes, bool porElBufer)
+{
+    QStringList argumentos{QCoreApplication::applicationFilePath(), QStringLiteral("--one-join"), destino};
     if (porElBufer)
         argumentos << QStringLiteral("--buffer");
+    return argumentos + origenes;
+}
+
+qint64 memoriaDeUnaJunta(const QString &destino, const QStringList &origenes, bool porElBufer,
+                         const QString &plataforma)
+{
+    QFile::remove(destino);
+    QStringList argumentos = argumentosDeUnaJunta(destino, origenes, porElBufer);
     QProcess hijo;
     hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    hijo.start(QCoreApplication::applicationFilePath(), argumentos + origenes);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), plataforma);
+    hijo.setProcessEnvironment(entorno);
+    hijo.start(argumentos.takeFirst(), argumentos);
     if (!hijo.waitForFinished(-1) || hijo.exitStatus() != QProcess::NormalExit || hijo.exitCode() != 0)
         abortar(QStringLiteral("the joining process failed"));
     QFile::remove(destino);
@@ -304,6 +349,147 @@ Cancelacion medirCancelacion(TForm1 &form1, const QString &destino, qint64 total
             ms(respondido, devuelto)};
 }
 
+// An event pass with nothing to do, as the join makes before every block.
+double microsegundosPorPase()
+{
+    constexpr int pases = 100000;
+    std::vector<double> veces;
+    for (int i = 0; i < 5; ++i) {
+        const auto inicio = Reloj::now();
+        for (int j = 0; j < pases; ++j)
+            plataforma::procesarMensajes();
+        veces.push_back(segundosEntre(inicio, Reloj::now()) * 1e6 / pases);
+    }
+    return mediana(veces);
+}
+
+// A change of one percent on the bar, as after a block, and the event pass
+// before the next block, with the progress window up as during a join.
+double microsegundosPorCambioDeLaBarra()
+{
+    Progreso->show();
+    // A real display shows the window a little later; until then nothing
+    // would be painted.
+    const auto limite = Reloj::now() + std::chrono::seconds(5);
+    while (!(Progreso->windowHandle() && Progreso->windowHandle()->isExposed()) && Reloj::now() < limite)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QProgressBar *const barra = Progreso->BProgreso;
+    std::vector<double> veces;
+    for (int i = 0; i < 5; ++i) {
+        barra->setValue(0);
+        plataforma::procesarMensajes();
+        const auto inicio = Reloj::now();
+        for (int valor = 1; valor <= 100; ++valor) {
+            barra->setValue(valor);
+            plataforma::procesarMensajes();
+        }
+        veces.push_back(segundosEntre(inicio, Reloj::now()) * 1e6 / 100);
+    }
+    Progreso->close();
+    return mediana(veces);
+}
+
+// Qt shows windows on one platform per process, so every platform measured
+// has a process of its own: its windows stay up with the sources listed,
+// and each line on its standard input runs one measure there and answers
+// one line:
+//   join    the join's seconds
+//   cancel  the figures of one cancel, in Cancelacion's order
+//   pass    microseconds of an event pass with nothing to do, then of a
+//           change of the bar followed by its event pass
+// Its first line says that the windows are up.
+int servirMedidas(const QString &destino, const QStringList &origenes)
+{
+    Ventanas ventanas;
+    ventanas.form1.show();
+    lista(&ventanas.form1)->addItems(origenes);
+    qint64 total = 0;
+    for (const QString &origen : origenes)
+        total += plataforma::longitudDe(origen);
+    std::printf("%s\n", qPrintable(QGuiApplication::platformName()));
+    std::fflush(stdout);
+
+    char orden[64];
+    while (std::fgets(orden, sizeof orden, stdin)) {
+        const QByteArray cual = QByteArray(orden).trimmed();
+        if (cual == "join") {
+            QFile::remove(destino);
+            std::printf("%.9f\n", medirJunta(ventanas.form1, destino));
+        } else if (cual == "cancel") {
+            const Cancelacion c = medirCancelacion(ventanas.form1, destino, total);
+            std::printf("%d %.6f %.6f %.6f %.6f %.6f\n", c.pasesHastaAtenderlo, c.msHastaAtenderlo,
+                        c.bloquesHastaParar, c.msHastaParar, c.msHastaVolver, c.msTrasLaCaja);
+        } else if (cual == "pass") {
+            std::printf("%.4f %.4f\n", microsegundosPorPase(), microsegundosPorCambioDeLaBarra());
+        } else {
+            abortar(QStringLiteral("unknown order ") + QString::fromLatin1(cual));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Children to end if the run is interrupted.
+std::vector<pid_t> procesosHijos;
+
+// The windows' process of one platform, seen from the benchmark.
+class VentanasEn
+{
+public:
+    VentanasEn(const QString &plataforma, const QString &destino, const QStringList &origenes)
+        : plataforma(plataforma)
+    {
+        proceso_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), plataforma);
+        proceso_.setProcessEnvironment(entorno);
+        proceso_.start(QCoreApplication::applicationFilePath(),
+                       QStringList{QStringLiteral("--windows"), destino} + origenes);
+        if (proceso_.waitForStarted(-1))
+            procesosHijos.push_back(pid_t(proceso_.processId()));
+        if (leerLinea() != plataforma)
+            abortar(QStringLiteral("no windows on the ") + plataforma
+                    + QStringLiteral(" platform (scripts/bench starts Xvfb for xcb and Weston for wayland)"));
+    }
+    ~VentanasEn()
+    {
+        proceso_.closeWriteChannel();
+        if (!proceso_.waitForFinished(10000))
+            proceso_.kill();
+        proceso_.waitForFinished(-1);
+    }
+    VentanasEn(const VentanasEn &) = delete;
+    VentanasEn &operator=(const VentanasEn &) = delete;
+
+    // Runs `orden` there and returns the figures of its answer.
+    std::vector<double> pedir(const char *orden)
+    {
+        proceso_.write(QByteArray(orden) + '\n');
+        const QByteArray respuesta = leerLinea();
+        std::vector<double> cifras;
+        for (const QByteArray &cifra : respuesta.split(' '))
+            if (!cifra.isEmpty())
+                cifras.push_back(cifra.toDouble());
+        if (cifras.empty())
+            abortar(QStringLiteral("the windows on ") + plataforma + QStringLiteral(" did not answer ")
+                    + QLatin1String(orden));
+        return cifras;
+    }
+
+    const QString plataforma;
+
+private:
+    QByteArray leerLinea()
+    {
+        while (!proceso_.canReadLine())
+            if (!proceso_.waitForReadyRead(-1))
+                return {};
+        return proceso_.readLine().trimmed();
+    }
+
+    QProcess proceso_;
+};
+
 QString modeloDeCpu()
 {
     QFile cpu(QStringLiteral("/proc/cpuinfo"));
@@ -313,6 +499,10 @@ QString modeloDeCpu()
                 return QString::fromUtf8(linea.mid(linea.indexOf(':') + 1).trimmed());
     return QStringLiteral("unknown");
 }
+
+// A real MPEG-1 program stream that Debian ships (in python-pygame-doc),
+// small and freely licensed; the comparison with ffmpeg repeats it.
+const QString MuestraMpeg = QStringLiteral("/usr/share/doc/python-pygame-doc/examples/data/blue.mpg");
 
 QtMessageHandler avisosDeQt = nullptr;
 
@@ -334,6 +524,8 @@ std::string carpetaHecha;
 
 void limpiarYTerminar(int senyal)
 {
+    for (const pid_t hijo : procesosHijos)
+        ::kill(hijo, SIGKILL);
     for (const std::string &archivo : archivosHechos)
         ::unlink(archivo.c_str());
     ::rmdir(carpetaHecha.c_str());
@@ -357,6 +549,7 @@ double mbPorSegundo(qint64 bytes, double segundos)
 
 struct Opciones
 {
+    QStringList plataformas;
     int origenes = 3;
     qint64 tamanyo = 0;  // bytes of each source
     qint64 pequenyo = 0; // bytes of each source of the second memory measure
@@ -364,7 +557,118 @@ struct Opciones
     int cancelaciones = 5;
     QString carpeta;
     bool porElBufer = false;
+    QString mpeg; // a real MPEG to repeat for the comparison with ffmpeg
 };
+
+// Event passes of a join of these sources: one before every block, the
+// last one before the block that finds the end.
+qint64 pasesDeUnaJunta(const QStringList &origenes)
+{
+    qint64 pases = 0;
+    for (const QString &origen : origenes)
+        pases += (plataforma::longitudDe(origen) + TamanyoBloque - 1) / TamanyoBloque + 1;
+    return pases;
+}
+
+// One row of figures side by side, a column per platform.
+void filaPorPlataforma(const char *que, const std::vector<double> &cifras, const char *formato = "%11.2f")
+{
+    std::printf("  %-48s", que);
+    for (double cifra : cifras)
+        std::printf(formato, cifra);
+    std::printf("\n");
+}
+
+void cabeceraPorPlataforma(const char *titulo, const QStringList &plataformas)
+{
+    std::printf("\n%-50s", titulo);
+    for (const QString &plataforma : plataformas)
+        std::printf("%11s", qPrintable(plataforma));
+    std::printf("\n");
+}
+
+// Sources made of a real MPEG repeated, as big as the benchmark's sources.
+void repetirMpeg(const QString &muestra, const QString &ruta, qint64 bytes)
+{
+    QFile entrada(muestra);
+    if (!entrada.open(QIODevice::ReadOnly))
+        abortar(QStringLiteral("cannot read ") + muestra);
+    const QByteArray una = entrada.readAll();
+    QByteArray trozo;
+    while (trozo.size() < (1 << 20))
+        trozo += una;
+    QFile salida(ruta);
+    if (una.isEmpty() || !salida.open(QIODevice::WriteOnly))
+        abortar(QStringLiteral("cannot write ") + ruta);
+    for (qint64 escritos = 0; escritos + trozo.size() <= bytes; escritos += trozo.size())
+        if (salida.write(trozo) != trozo.size())
+            abortar(QStringLiteral("cannot write ") + ruta);
+    if (!salida.flush() || ::fdatasync(salida.handle()) != 0)
+        abortar(QStringLiteral("cannot flush ") + ruta);
+}
+
+// The join beside ffmpeg's concat, which parses every packet: both whole
+// processes (start-up included), in turn, on the same real MPEG sources.
+void compararConFfmpeg(const Opciones &opciones, const QTemporaryDir &carpeta, const QStringList &mpegs)
+{
+    const QString salida = carpeta.filePath(QStringLiteral("comparada.mpg"));
+    const QString lista = carpeta.filePath(QStringLiteral("lista-ffmpeg.txt"));
+    QFile archivoLista(lista);
+    if (!archivoLista.open(QIODevice::WriteOnly))
+        abortar(QStringLiteral("cannot write ") + lista);
+    for (QString mpeg : mpegs)
+        archivoLista.write("file '" + mpeg.replace(QLatin1Char('\''), QStringLiteral("'\\''")).toUtf8() + "'\n");
+    archivoLista.close();
+    const QStringList ffmpeg{QStringLiteral("ffmpeg"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                             QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("concat"),
+                             QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), lista,
+                             QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"), salida};
+
+    std::printf("\nbeside ffmpeg: %d x %lld MiB of %s repeated; whole processes, in turn\n", int(mpegs.size()),
+                opciones.tamanyo >> 20, qPrintable(QFileInfo(opciones.mpeg).fileName()));
+    std::printf("round   seconds:");
+    for (const QString &plataforma : opciones.plataformas)
+        std::printf(" | join, %s", qPrintable(plataforma));
+    std::printf(" | ffmpeg -f concat -c copy\n");
+    const auto n = size_t(opciones.plataformas.size());
+    std::vector<std::vector<double>> juntas(n), proporciones(n);
+    std::vector<double> ffmpegs;
+    qint64 tamanyoFfmpeg = 0;
+    for (int ronda = 0; ronda <= opciones.rondas; ++ronda) {
+        std::vector<double> tiempos;
+        for (const QString &plataforma : opciones.plataformas) {
+            QFile::remove(salida);
+            tiempos.push_back(medirProceso(argumentosDeUnaJunta(salida, mpegs, opciones.porElBufer), {},
+                                           entornoDe(plataforma)));
+        }
+        QFile::remove(salida);
+        tiempos.push_back(medirProceso(ffmpeg));
+        tamanyoFfmpeg = plataforma::longitudDe(salida);
+        QFile::remove(salida);
+        if (ronda > 0) {
+            for (size_t i = 0; i < n; ++i) {
+                juntas[i].push_back(tiempos[i]);
+                proporciones[i].push_back(tiempos[i] / tiempos[n]);
+            }
+            ffmpegs.push_back(tiempos[n]);
+        }
+        std::printf("%5s          ", ronda == 0 ? "warm" : qPrintable(QString::number(ronda)));
+        for (double t : tiempos)
+            std::printf(" %8.3f", t);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    cabeceraPorPlataforma("", opciones.plataformas);
+    std::vector<double> medianas, medianasProporciones;
+    for (size_t i = 0; i < n; ++i) {
+        medianas.push_back(mediana(juntas[i]));
+        medianasProporciones.push_back(mediana(proporciones[i]));
+    }
+    filaPorPlataforma("join, median s", medianas, "%11.3f");
+    filaPorPlataforma("join / ffmpeg (median of per-round ratios)", medianasProporciones);
+    std::printf("  ffmpeg, median s %.3f (output %lld MiB: it rewrites the packets)\n", mediana(ffmpegs),
+                tamanyoFfmpeg >> 20);
+}
 
 int medir(const Opciones &opciones)
 {
@@ -375,12 +679,14 @@ int medir(const Opciones &opciones)
     const int cancelaciones = opciones.cancelaciones;
     const bool porElBufer = opciones.porElBufer;
     const qint64 total = cuantos * tamanyo;
+    const bool conFfmpeg = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+                           && QFileInfo(opciones.mpeg).isFile();
 
     QTemporaryDir carpeta(opciones.carpeta + QStringLiteral("/tarviq-rendimiento-XXXXXX"));
     if (!carpeta.isValid())
         abortar(QStringLiteral("cannot make a folder in ") + opciones.carpeta);
     const QStorageInfo disco(carpeta.path());
-    if (disco.bytesAvailable() < 2 * total + 4 * cuantos * pequenyo)
+    if (disco.bytesAvailable() < (conFfmpeg ? 4 : 2) * total + 4 * cuantos * pequenyo)
         abortar(QStringLiteral("not enough room in ") + carpeta.path());
 
     std::printf("Tarviq join benchmark\n");
@@ -390,43 +696,59 @@ int medir(const Opciones &opciones)
                 disco.fileSystemType().constData());
     std::printf("sources: %d x %lld MiB = %lld MiB; block %lld bytes; copy %s\n", cuantos, tamanyo >> 20,
                 total >> 20, TamanyoBloque, porElBufer ? "through the buffer (read + write)" : "in the kernel");
+    std::printf("platforms: %s, each in a process of its own\n", qPrintable(opciones.plataformas.join(", ")));
 
-    QStringList origenes, pequenyos;
+    QStringList origenes, pequenyos, mpegs;
     for (int i = 0; i < cuantos; ++i) {
         origenes << carpeta.filePath(QStringLiteral("origen-%1.mpg").arg(i + 1));
         pequenyos << carpeta.filePath(QStringLiteral("pequenyo-%1.mpg").arg(i + 1));
+        if (conFfmpeg)
+            mpegs << carpeta.filePath(QStringLiteral("real-%1.mpg").arg(i + 1));
     }
-    const QStringList salidas{carpeta.filePath(QStringLiteral("junta.mpg")), carpeta.filePath(QStringLiteral("cat.mpg")),
-                              carpeta.filePath(QStringLiteral("desnudo.mpg")),
-                              carpeta.filePath(QStringLiteral("lectura.mpg"))};
-    limpiarSiSeInterrumpe(carpeta.path(), origenes + pequenyos + salidas);
+    QStringList salidas{carpeta.filePath(QStringLiteral("cat.mpg")), carpeta.filePath(QStringLiteral("desnudo.mpg")),
+                        carpeta.filePath(QStringLiteral("lectura.mpg")),
+                        carpeta.filePath(QStringLiteral("comparada.mpg")),
+                        carpeta.filePath(QStringLiteral("lista-ffmpeg.txt"))};
+    for (const QString &plataforma : opciones.plataformas)
+        salidas << carpeta.filePath(QStringLiteral("junta-%1.mpg").arg(plataforma));
+    limpiarSiSeInterrumpe(carpeta.path(), origenes + pequenyos + mpegs + salidas);
     for (int i = 0; i < cuantos; ++i) {
         generarOrigen(origenes[i], tamanyo, quint64(i) + 1);
         generarOrigen(pequenyos[i], pequenyo, quint64(i) + 101);
+        if (conFfmpeg)
+            repetirMpeg(opciones.mpeg, mpegs[i], tamanyo);
     }
-    Ventanas ventanas;
-    ventanas.form1.show();
-    lista(&ventanas.form1)->addItems(origenes);
 
-    // What is timed, in the order of every round. The last loop is the
-    // join's copy as it was before blocks were copied in the kernel.
+    std::vector<std::unique_ptr<VentanasEn>> ventanas;
+    for (const QString &plataforma : opciones.plataformas)
+        ventanas.push_back(std::make_unique<VentanasEn>(
+            plataforma, carpeta.filePath(QStringLiteral("junta-%1.mpg").arg(plataforma)), origenes));
+
+    // What is timed, in the order of every round: the join on each
+    // platform, then the rest. The last loop is the join's copy as it was
+    // before blocks were copied in the kernel.
     struct Variante
     {
-        const char *nombre;
+        QString nombre;
         QString salida;
         std::function<double(const QString &)> medir;
         std::vector<double> segundos;
     };
-    std::vector<Variante> variantes{
-        {"join (Juntar)", salidas[0],
-         [&](const QString &salida) { return medirJunta(ventanas.form1, salida); }, {}},
-        {"cat", salidas[1],
-         [&](const QString &salida) { return medirCat(origenes, salida); }, {}},
-        {"bare loop", salidas[2],
-         [&](const QString &salida) { return medirBucleDesnudo(origenes, salida); }, {}},
-    };
+    std::vector<Variante> variantes;
+    for (const auto &en : ventanas)
+        variantes.push_back({QStringLiteral("join, ") + en->plataforma,
+                             carpeta.filePath(QStringLiteral("junta-%1.mpg").arg(en->plataforma)),
+                             [&en = *en](const QString &) { return en.pedir("join").front(); },
+                             {}});
+    const size_t juntas = variantes.size();
+    variantes.push_back({QStringLiteral("cat"), salidas[0],
+                         [&](const QString &salida) { return medirCat(origenes, salida); }, {}});
+    const size_t cat = variantes.size() - 1;
+    variantes.push_back({QStringLiteral("bare loop"), salidas[1],
+                         [&](const QString &salida) { return medirBucleDesnudo(origenes, salida); }, {}});
+    const size_t desnudo = variantes.size() - 1;
     if (!porElBufer)
-        variantes.push_back({"bare loop, read + write", salidas[3],
+        variantes.push_back({QStringLiteral("bare loop, read + write"), salidas[2],
                              [&](const QString &salida) {
                                  plataforma::usarCopiaEnNucleo(false);
                                  const double segundos = medirBucleDesnudo(origenes, salida);
@@ -444,11 +766,12 @@ int medir(const Opciones &opciones)
     };
 
     // Round 0 warms the page cache and the windows and checks every output
-    // against the join's, one at a time; it is not counted.
-    std::vector<double> juntaCat, juntaDesnudo;
+    // against the first join's, one at a time; it is not counted.
+    std::vector<std::vector<double>> juntaCat(juntas), juntaDesnudo(juntas), extraPorPase(juntas);
+    const double pases = double(pasesDeUnaJunta(origenes));
     std::printf("\nround   seconds:");
     for (const Variante &variante : variantes)
-        std::printf(" | %s", variante.nombre);
+        std::printf(" | %s", qPrintable(variante.nombre));
     std::printf("\n");
     for (int ronda = 0; ronda <= rondas; ++ronda) {
         const bool calentar = ronda == 0;
@@ -468,8 +791,11 @@ int medir(const Opciones &opciones)
         if (!calentar) {
             for (size_t i = 0; i < variantes.size(); ++i)
                 variantes[i].segundos.push_back(tiempos[i]);
-            juntaCat.push_back(tiempos[0] / tiempos[1]);
-            juntaDesnudo.push_back(tiempos[0] / tiempos[2]);
+            for (size_t i = 0; i < juntas; ++i) {
+                juntaCat[i].push_back(tiempos[i] / tiempos[cat]);
+                juntaDesnudo[i].push_back(tiempos[i] / tiempos[desnudo]);
+                extraPorPase[i].push_back((tiempos[i] - tiempos[desnudo]) * 1e6 / pases);
+            }
         }
         std::printf("%5s          ", calentar ? "warm" : qPrintable(QString::number(ronda)));
         for (double t : tiempos)
@@ -481,50 +807,93 @@ int medir(const Opciones &opciones)
 
     std::printf("\n%d rounds                  median s      MB/s     min s     max s\n", rondas);
     for (const Variante &variante : variantes)
-        std::printf("%-26s %9.3f %9.0f %9.3f %9.3f\n", variante.nombre, mediana(variante.segundos),
-                    mbPorSegundo(total, mediana(variante.segundos)),
-                    minimo(variante.segundos), maximo(variante.segundos));
-    // On a shared or virtual machine one side of a round can be slowed by
-    // something else; the fastest rounds show what each can do.
-    std::printf("join / cat                 %9.2f   (median of the per-round ratios; %.2f fastest to fastest)\n",
-                mediana(juntaCat), minimo(variantes[0].segundos) / minimo(variantes[1].segundos));
-    std::printf("join / bare loop           %9.2f   (median of the per-round ratios; %.2f fastest to fastest)\n",
-                mediana(juntaDesnudo), minimo(variantes[0].segundos) / minimo(variantes[2].segundos));
+        std::printf("%-26s %9.3f %9.0f %9.3f %9.3f\n", qPrintable(variante.nombre), mediana(variante.segundos),
+                    mbPorSegundo(total, mediana(variante.segundos)), minimo(variante.segundos),
+                    maximo(variante.segundos));
+
+    // The ratios side by side. On a shared or virtual machine one side of a
+    // round can be slowed by something else; the fastest rounds show what
+    // each can do.
+    const auto porJunta = [&](auto &&cifra) {
+        std::vector<double> cifras;
+        for (size_t i = 0; i < juntas; ++i)
+            cifras.push_back(cifra(i));
+        return cifras;
+    };
+    const auto masRapidas = [&](size_t otra) {
+        return porJunta([&](size_t i) { return minimo(variantes[i].segundos) / minimo(variantes[otra].segundos); });
+    };
+    cabeceraPorPlataforma("the join on each platform", opciones.plataformas);
+    filaPorPlataforma("join / bare loop (median of per-round ratios)",
+                      porJunta([&](size_t i) { return mediana(juntaDesnudo[i]); }));
+    filaPorPlataforma("  fastest to fastest", masRapidas(desnudo));
+    filaPorPlataforma("join / cat (median of per-round ratios)",
+                      porJunta([&](size_t i) { return mediana(juntaCat[i]); }));
+    filaPorPlataforma("  fastest to fastest", masRapidas(cat));
+    std::printf("  per event pass (%.0f in a join), in microseconds:\n", pases);
+    filaPorPlataforma("join minus bare loop (median per round)",
+                      porJunta([&](size_t i) { return mediana(extraPorPase[i]); }));
+    std::vector<double> soloPase, cambio;
+    for (const auto &en : ventanas) {
+        const std::vector<double> cifras = en->pedir("pass");
+        soloPase.push_back(cifras.at(0));
+        cambio.push_back(cifras.at(1));
+    }
+    filaPorPlataforma("an event pass with nothing to do", soloPase);
+    filaPorPlataforma("a change of percent on the bar, and its pass", cambio, "%11.1f");
     std::fflush(stdout);
 
-    std::printf("\npeak resident memory of a joining process (VmHWM)\n");
-    std::printf("  no sources          %8.1f MiB\n",
-                memoriaDeUnaJunta(salidaJunta, {}, porElBufer) / 1024.0);
-    std::printf("  %d x %4lld MiB        %8.1f MiB\n", cuantos, pequenyo >> 20,
-                memoriaDeUnaJunta(salidaJunta, pequenyos, porElBufer) / 1024.0);
-    std::printf("  %d x %4lld MiB        %8.1f MiB\n", cuantos, tamanyo >> 20,
-                memoriaDeUnaJunta(salidaJunta, origenes, porElBufer) / 1024.0);
+    cabeceraPorPlataforma("peak resident memory of a joining process, MiB", opciones.plataformas);
+    const auto memoria = [&](const QStringList &cuales) {
+        std::vector<double> cifras;
+        for (const auto &en : ventanas)
+            cifras.push_back(memoriaDeUnaJunta(salidaJunta, cuales, porElBufer, en->plataforma) / 1024.0);
+        return cifras;
+    };
+    filaPorPlataforma("no sources", memoria({}), "%11.1f");
+    filaPorPlataforma(qPrintable(QStringLiteral("%1 x %2 MiB").arg(cuantos).arg(pequenyo >> 20)), memoria(pequenyos),
+                      "%11.1f");
+    filaPorPlataforma(qPrintable(QStringLiteral("%1 x %2 MiB").arg(cuantos).arg(tamanyo >> 20)), memoria(origenes),
+                      "%11.1f");
     std::fflush(stdout);
 
     if (cancelaciones > 0) {
-        std::vector<double> pases, msAtender, bloquesParar, msParar, msVolver, msCaja;
-        for (int i = 0; i < cancelaciones; ++i) {
-            const Cancelacion c = medirCancelacion(ventanas.form1, salidaJunta, total);
-            pases.push_back(c.pasesHastaAtenderlo);
-            msAtender.push_back(c.msHastaAtenderlo);
-            bloquesParar.push_back(c.bloquesHastaParar);
-            msParar.push_back(c.msHastaParar);
-            msVolver.push_back(c.msHastaVolver);
-            msCaja.push_back(c.msTrasLaCaja);
-        }
-        std::printf("\ncancel: %d clicks, each arriving from another thread halfway through a join\n",
+        // Per platform, the figures of every cancel, in Cancelacion's order.
+        std::vector<std::vector<std::vector<double>>> figuras(ventanas.size(), std::vector<std::vector<double>>(6));
+        for (int i = 0; i < cancelaciones; ++i)
+            for (size_t p = 0; p < ventanas.size(); ++p) {
+                const std::vector<double> c = ventanas[p]->pedir("cancel");
+                for (size_t f = 0; f < 6; ++f)
+                    figuras[p][f].push_back(c.at(f));
+            }
+        std::printf("\ncancel: %d clicks on each platform, each arriving from another thread halfway through a "
+                    "join; median (max)\n",
                     cancelaciones);
-        std::printf("                                                median       max\n");
-        const auto fila = [](const char *que, const std::vector<double> &valores) {
-            std::printf("  %-42s %9.3f %9.3f\n", que, mediana(valores), maximo(valores));
-        };
-        fila("event passes until the one that handles it", pases);
-        fila("ms until it is handled", msAtender);
-        fila("blocks copied after that pass", bloquesParar);
-        fila("ms from that pass until the copy stops", msParar);
-        fila("ms from that pass until Juntar returns", msVolver);
-        fila("  of which after the box is answered", msCaja);
+        cabeceraPorPlataforma("", opciones.plataformas);
+        const char *const que[] = {"event passes until the one that handles it", "ms until it is handled",
+                                   "blocks copied after that pass", "ms from that pass until the copy stops",
+                                   "ms from that pass until Juntar returns", "  of which after the box is answered"};
+        for (size_t f = 0; f < 6; ++f) {
+            std::printf("  %-48s", que[f]);
+            for (size_t p = 0; p < ventanas.size(); ++p)
+                std::printf("%11s", qPrintable(QStringLiteral("%1 (%2)")
+                                                   .arg(mediana(figuras[p][f]), 0, 'f', f == 0 || f == 2 ? 0 : 1)
+                                                   .arg(maximo(figuras[p][f]), 0, 'f', f == 0 || f == 2 ? 0 : 1)));
+            std::printf("\n");
+        }
+        std::fflush(stdout);
     }
+
+    ventanas.clear();
+    procesosHijos.clear();
+    if (conFfmpeg)
+        compararConFfmpeg(opciones, carpeta, mpegs);
+    else
+        std::printf("\nno comparison with ffmpeg: %s\n",
+                    QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
+                        ? "ffmpeg is not installed"
+                        : qPrintable(QStringLiteral("no MPEG sample at ") + opciones.mpeg
+                                     + QStringLiteral(" (--mpeg)")));
     return 0;
 }
 
@@ -532,6 +901,8 @@ int medir(const Opciones &opciones)
 
 int main(int argc, char *argv[])
 {
+    // The benchmark itself shows nothing; the windows measured are shown by
+    // its children, each told its platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     avisosDeQt = qInstallMessageHandler(callarAvisosDelEntorno);
@@ -562,8 +933,23 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Internal: join the sources into <destination> and print "
                                                         "the peak memory."),
                                          QStringLiteral("destination"));
-    opciones.addOptions({origenesOpt, tamanyoOpt, rondasOpt, pequenyoOpt, cancelacionesOpt, carpetaOpt, buferOpt,
-                         unaJuntaOpt});
+    // Not "platform", which Qt takes for the benchmark's own platform.
+    const QCommandLineOption plataformaOpt(
+        QStringLiteral("platforms"),
+        QStringLiteral("Where the windows show: offscreen, xcb, wayland, a list of them with commas, or all "
+                       "(offscreen). xcb needs DISPLAY and wayland WAYLAND_DISPLAY; scripts/bench starts both."),
+        QStringLiteral("names"), QStringLiteral("offscreen"));
+    const QCommandLineOption mpegOpt(QStringLiteral("mpeg"),
+                                     QStringLiteral("A real MPEG, repeated into sources for the comparison with "
+                                                    "ffmpeg, which runs when ffmpeg is installed (%1).")
+                                         .arg(MuestraMpeg),
+                                     QStringLiteral("file"), MuestraMpeg);
+    const QCommandLineOption ventanasOpt(QStringLiteral("windows"),
+                                         QStringLiteral("Internal: keep the windows up with the sources listed and "
+                                                        "measure on them as told on standard input."),
+                                         QStringLiteral("destination"));
+    opciones.addOptions({plataformaOpt, origenesOpt, tamanyoOpt, rondasOpt, pequenyoOpt, cancelacionesOpt, carpetaOpt,
+                         buferOpt, mpegOpt, unaJuntaOpt, ventanasOpt});
     opciones.process(aplicacion);
 
     Opciones elegidas;
@@ -572,13 +958,22 @@ int main(int argc, char *argv[])
     try {
         if (opciones.isSet(unaJuntaOpt))
             return unaJunta(opciones.value(unaJuntaOpt), opciones.positionalArguments());
+        if (opciones.isSet(ventanasOpt))
+            return servirMedidas(opciones.value(ventanasOpt), opciones.positionalArguments());
+        const QString plataformas = opciones.value(plataformaOpt);
+        elegidas.plataformas = plataformas == QLatin1String("all")
+                                   ? QStringList{QStringLiteral("offscreen"), QStringLiteral("xcb"),
+                                                 QStringLiteral("wayland")}
+                                   : plataformas.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        elegidas.plataformas.removeDuplicates();
+        elegidas.mpeg = opciones.value(mpegOpt);
         elegidas.origenes = opciones.value(origenesOpt).toInt();
         elegidas.tamanyo = opciones.value(tamanyoOpt).toLongLong() << 20;
         elegidas.pequenyo = opciones.value(pequenyoOpt).toLongLong() << 20;
         elegidas.rondas = opciones.value(rondasOpt).toInt();
         elegidas.cancelaciones = opciones.value(cancelacionesOpt).toInt();
         elegidas.carpeta = opciones.value(carpetaOpt);
-        if (elegidas.origenes < 1 || elegidas.tamanyo <= 0 || elegidas.pequenyo <= 0 || elegidas.rondas < 1
+        if (elegidas.plataformas.isEmpty() || elegidas.origenes < 1 || elegidas.tamanyo <= 0 || elegidas.pequenyo <= 0 || elegidas.rondas < 1
             || elegidas.cancelaciones < 0)
             abortar(QStringLiteral("counts and sizes must be positive"));
         return medir(elegidas);
