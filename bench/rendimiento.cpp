@@ -906,6 +906,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     avisosDeQt = qInstallMessageHandler(callarAvisosDelEntorno);
+    // As the program does, so that its windows here behave as there.
+    plataforma::antesDeLaAplicacion();
     QApplication aplicacion(argc, argv);
     plataforma::prepararAplicacion(aplicacion);
 

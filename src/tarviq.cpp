@@ -5,6 +5,7 @@
 
 int main(int argc, char *argv[])
 {
+    plataforma::antesDeLaAplicacion();
     // The program takes no arguments, and Qt would read its own from them:
     // -reverse would mirror every window, -style change the look. Qt gets
     // the program's name alone; its environment variables, through which

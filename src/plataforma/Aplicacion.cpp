@@ -13,8 +13,31 @@
 
 namespace plataforma {
 
+namespace {
+bool sinMemoriaCompartida = false;
+}
+
+void antesDeLaAplicacion()
+{
+    // A join repaints the bar at every change of percent. On X11 Qt hands
+    // each repaint to the server in shared memory and, before it paints the
+    // same pixels again, waits for the server to have read them: a round
+    // trip to the server at every change, which on a busy machine costs more
+    // than the paint itself. Sent through the connection instead, the bar's
+    // few pixels need no wait. A user's own setting is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+        sinMemoriaCompartida = true;
+    }
+}
+
 void prepararAplicacion(QApplication &aplicacion)
 {
+    // Read when the connection to the display opened; the programs started
+    // from here (the help's viewer) do not inherit it.
+    if (sinMemoriaCompartida)
+        qunsetenv("QT_XCB_NO_MITSHM");
+
     // Standard dialogs and button texts in the user's language.
     auto *traduccion = new QTranslator(&aplicacion);
     if (traduccion->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -12,6 +12,10 @@ class QWidget;
 // message boxes, the default error handler and the program's title.
 namespace plataforma {
 
+// What must be settled before the application object is built: called
+// first thing in main.
+void antesDeLaAplicacion();
+
 // Loads Qt's own translations for the system's language, maps the
 // windows' declared font onto one this system has, and gives the desktop
 // the program's icon and the name of its desktop file.
