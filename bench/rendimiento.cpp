@@ -571,7 +571,7 @@ qint64 pasesDeUnaJunta(const QStringList &origenes)
 }
 
 // One row of figures side by side, a column per platform.
-void filaPorPlataforma(const char *que, const std::vector<double> &cifras, const char *formato = "%11.2f")
+void filaPorPlataforma(const char *que, const std::vector<double> &cifras, const char *formato = "%13.2f")
 {
     std::printf("  %-48s", que);
     for (double cifra : cifras)
@@ -583,7 +583,7 @@ void cabeceraPorPlataforma(const char *titulo, const QStringList &plataformas)
 {
     std::printf("\n%-50s", titulo);
     for (const QString &plataforma : plataformas)
-        std::printf("%11s", qPrintable(plataforma));
+        std::printf("%13s", qPrintable(plataforma));
     std::printf("\n");
 }
 
@@ -609,7 +609,8 @@ void repetirMpeg(const QString &muestra, const QString &ruta, qint64 bytes)
 
 // The join beside ffmpeg's concat, which parses every packet: both whole
 // processes (start-up included), in turn, on the same real MPEG sources.
-void compararConFfmpeg(const Opciones &opciones, const QTemporaryDir &carpeta, const QStringList &mpegs)
+void compararConFfmpeg(const Opciones &opciones, const QTemporaryDir &carpeta, const QStringList &mpegs,
+                       qint64 tamanyoMpeg)
 {
     const QString salida = carpeta.filePath(QStringLiteral("comparada.mpg"));
     const QString lista = carpeta.filePath(QStringLiteral("lista-ffmpeg.txt"));
@@ -624,8 +625,8 @@ void compararConFfmpeg(const Opciones &opciones, const QTemporaryDir &carpeta, c
                              QStringLiteral("-safe"), QStringLiteral("0"), QStringLiteral("-i"), lista,
                              QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-y"), salida};
 
-    std::printf("\nbeside ffmpeg: %d x %lld MiB of %s repeated; whole processes, in turn\n", int(mpegs.size()),
-                opciones.tamanyo >> 20, qPrintable(QFileInfo(opciones.mpeg).fileName()));
+    std::printf("\nbeside ffmpeg: %d x about %lld MiB of %s repeated; whole processes, in turn\n", int(mpegs.size()),
+                tamanyoMpeg >> 20, qPrintable(QFileInfo(opciones.mpeg).fileName()));
     std::printf("round   seconds:");
     for (const QString &plataforma : opciones.plataformas)
         std::printf(" | join, %s", qPrintable(plataforma));
@@ -635,14 +636,15 @@ void compararConFfmpeg(const Opciones &opciones, const QTemporaryDir &carpeta, c
     std::vector<double> ffmpegs;
     qint64 tamanyoFfmpeg = 0;
     for (int ronda = 0; ronda <= opciones.rondas; ++ronda) {
-        std::vector<double> tiempos;
-        for (const QString &plataforma : opciones.plataformas) {
+        std::vector<double> tiempos(n + 1);
+        for (size_t j = 0; j < n; ++j) {
+            const size_t i = (j + size_t(ronda)) % n; // the platforms take turns at going first
             QFile::remove(salida);
-            tiempos.push_back(medirProceso(argumentosDeUnaJunta(salida, mpegs, opciones.porElBufer), {},
-                                           entornoDe(plataforma)));
+            tiempos[i] = medirProceso(argumentosDeUnaJunta(salida, mpegs, opciones.porElBufer), {},
+                                      entornoDe(opciones.plataformas[int(i)]));
         }
         QFile::remove(salida);
-        tiempos.push_back(medirProceso(ffmpeg));
+        tiempos[n] = medirProceso(ffmpeg);
         tamanyoFfmpeg = plataforma::longitudDe(salida);
         QFile::remove(salida);
         if (ronda > 0) {
@@ -664,7 +666,7 @@ void compararConFfmpeg(const Opciones &opciones, const QTemporaryDir &carpeta, c
         medianas.push_back(mediana(juntas[i]));
         medianasProporciones.push_back(mediana(proporciones[i]));
     }
-    filaPorPlataforma("join, median s", medianas, "%11.3f");
+    filaPorPlataforma("join, median s", medianas, "%13.3f");
     filaPorPlataforma("join / ffmpeg (median of per-round ratios)", medianasProporciones);
     std::printf("  ffmpeg, median s %.3f (output %lld MiB: it rewrites the packets)\n", mediana(ffmpegs),
                 tamanyoFfmpeg >> 20);
@@ -679,6 +681,8 @@ int medir(const Opciones &opciones)
     const int cancelaciones = opciones.cancelaciones;
     const bool porElBufer = opciones.porElBufer;
     const qint64 total = cuantos * tamanyo;
+    // A few hundred MB of real MPEG is enough to see ffmpeg's pace.
+    const qint64 tamanyoMpeg = std::min<qint64>(tamanyo, qint64(100) << 20);
     const bool conFfmpeg = !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
                            && QFileInfo(opciones.mpeg).isFile();
 
@@ -716,7 +720,7 @@ int medir(const Opciones &opciones)
         generarOrigen(origenes[i], tamanyo, quint64(i) + 1);
         generarOrigen(pequenyos[i], pequenyo, quint64(i) + 101);
         if (conFfmpeg)
-            repetirMpeg(opciones.mpeg, mpegs[i], tamanyo);
+            repetirMpeg(opciones.mpeg, mpegs[i], tamanyoMpeg);
     }
 
     std::vector<std::unique_ptr<VentanasEn>> ventanas;
@@ -775,11 +779,17 @@ int medir(const Opciones &opciones)
     std::printf("\n");
     for (int ronda = 0; ronda <= rondas; ++ronda) {
         const bool calentar = ronda == 0;
-        std::vector<double> tiempos;
-        for (Variante &variante : variantes) {
+        // The platforms take turns at going first, so that none always
+        // follows the same run.
+        std::vector<size_t> orden(variantes.size());
+        for (size_t i = 0; i < orden.size(); ++i)
+            orden[i] = i < juntas ? (i + size_t(ronda)) % juntas : i;
+        std::vector<double> tiempos(variantes.size());
+        for (const size_t i : orden) {
+            Variante &variante = variantes[i];
             if (!calentar || &variante == &variantes[0])
                 borrarSalidas();
-            tiempos.push_back(variante.medir(variante.salida));
+            tiempos[i] = variante.medir(variante.salida);
             if (plataforma::longitudDe(variante.salida) != total)
                 abortar(variante.salida + QStringLiteral(" has the wrong size"));
             if (calentar && &variante != &variantes[0]) {
@@ -840,7 +850,7 @@ int medir(const Opciones &opciones)
         cambio.push_back(cifras.at(1));
     }
     filaPorPlataforma("an event pass with nothing to do", soloPase);
-    filaPorPlataforma("a change of percent on the bar, and its pass", cambio, "%11.1f");
+    filaPorPlataforma("a change of percent on the bar, and its pass", cambio, "%13.1f");
     std::fflush(stdout);
 
     cabeceraPorPlataforma("peak resident memory of a joining process, MiB", opciones.plataformas);
@@ -850,11 +860,11 @@ int medir(const Opciones &opciones)
             cifras.push_back(memoriaDeUnaJunta(salidaJunta, cuales, porElBufer, en->plataforma) / 1024.0);
         return cifras;
     };
-    filaPorPlataforma("no sources", memoria({}), "%11.1f");
+    filaPorPlataforma("no sources", memoria({}), "%13.1f");
     filaPorPlataforma(qPrintable(QStringLiteral("%1 x %2 MiB").arg(cuantos).arg(pequenyo >> 20)), memoria(pequenyos),
-                      "%11.1f");
+                      "%13.1f");
     filaPorPlataforma(qPrintable(QStringLiteral("%1 x %2 MiB").arg(cuantos).arg(tamanyo >> 20)), memoria(origenes),
-                      "%11.1f");
+                      "%13.1f");
     std::fflush(stdout);
 
     if (cancelaciones > 0) {
@@ -876,7 +886,7 @@ int medir(const Opciones &opciones)
         for (size_t f = 0; f < 6; ++f) {
             std::printf("  %-48s", que[f]);
             for (size_t p = 0; p < ventanas.size(); ++p)
-                std::printf("%11s", qPrintable(QStringLiteral("%1 (%2)")
+                std::printf("%13s", qPrintable(QStringLiteral("%1 (%2)")
                                                    .arg(mediana(figuras[p][f]), 0, 'f', f == 0 || f == 2 ? 0 : 1)
                                                    .arg(maximo(figuras[p][f]), 0, 'f', f == 0 || f == 2 ? 0 : 1)));
             std::printf("\n");
@@ -887,7 +897,7 @@ int medir(const Opciones &opciones)
     ventanas.clear();
     procesosHijos.clear();
     if (conFfmpeg)
-        compararConFfmpeg(opciones, carpeta, mpegs);
+        compararConFfmpeg(opciones, carpeta, mpegs, tamanyoMpeg);
     else
         std::printf("\nno comparison with ffmpeg: %s\n",
                     QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()
