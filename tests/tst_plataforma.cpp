@@ -1,7 +1,7 @@
 // The platform layer: I/O error texts from real failures, block copies in
 // the kernel and through the buffer, the error box's full-stop rule, the
-// bar's arithmetic, JPEG decoding that never exits, and what the desktop is
-// asked to open.
+// bar's arithmetic, JPEG decoding that never exits, what the desktop is
+// asked to open, and the X11 setting made before the application starts.
 
 #include "Avance.h"
 #include "Ayudantes.h"
@@ -43,6 +43,8 @@ private Q_SLOTS:
     void jpegDefectuosoNoTerminaElPrograma();
     void direccionParaElEscritorio_data();
     void direccionParaElEscritorio();
+    void memoriaCompartidaDeX11_data();
+    void memoriaCompartidaDeX11();
 };
 
 void PruebaPlataforma::textosDeErroresReales_data()
@@ -291,6 +293,35 @@ void PruebaPlataforma::direccionParaElEscritorio()
     QFETCH(QString, objetivo);
     QFETCH(QUrl, direccion);
     QCOMPARE(plataforma::direccionDe(objetivo), direccion);
+}
+
+void PruebaPlataforma::memoriaCompartidaDeX11_data()
+{
+    QTest::addColumn<QByteArray>("delUsuario"); // empty: not set
+    QTest::newRow("sin ajuste del usuario") << QByteArray();
+    QTest::newRow("el usuario la quita") << QByteArray("1");
+    QTest::newRow("el usuario la deja") << QByteArray("0");
+}
+
+// The program opens its X11 connection without shared memory, but leaves a
+// user's own setting as it is, and the programs it starts (the help's
+// viewer) get the environment it was given.
+void PruebaPlataforma::memoriaCompartidaDeX11()
+{
+    QFETCH(QByteArray, delUsuario);
+    const auto restaurar = qScopeGuard([] { qunsetenv("QT_XCB_NO_MITSHM"); });
+    if (delUsuario.isEmpty())
+        qunsetenv("QT_XCB_NO_MITSHM");
+    else
+        qputenv("QT_XCB_NO_MITSHM", delUsuario);
+
+    plataforma::antesDeLaAplicacion();
+    QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
+    QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), delUsuario.isEmpty() ? QByteArray("1") : delUsuario);
+
+    plataforma::prepararAplicacion(*qApp);
+    QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), !delUsuario.isEmpty());
+    QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), delUsuario);
 }
 
 QTEST_MAIN(PruebaPlataforma)

@@ -11,10 +11,12 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <utility>
+
 namespace plataforma {
 
 namespace {
-bool sinMemoriaCompartida = false;
+bool memoriaCompartidaQuitadaAqui = false;
 }
 
 void antesDeLaAplicacion()
@@ -25,17 +27,16 @@ void antesDeLaAplicacion()
     // trip to the server at every change, which on a busy machine costs more
     // than the paint itself. Sent through the connection instead, the bar's
     // few pixels need no wait. A user's own setting is kept.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+    memoriaCompartidaQuitadaAqui = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (memoriaCompartidaQuitadaAqui)
         qputenv("QT_XCB_NO_MITSHM", "1");
-        sinMemoriaCompartida = true;
-    }
 }
 
 void prepararAplicacion(QApplication &aplicacion)
 {
     // Read when the connection to the display opened; the programs started
     // from here (the help's viewer) do not inherit it.
-    if (sinMemoriaCompartida)
+    if (std::exchange(memoriaCompartidaQuitadaAqui, false))
         qunsetenv("QT_XCB_NO_MITSHM");
 
     // Standard dialogs and button texts in the user's language.
