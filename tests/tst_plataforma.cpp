@@ -299,8 +299,8 @@ void PruebaPlataforma::memoriaCompartidaDeX11_data()
 {
     QTest::addColumn<QByteArray>("delUsuario"); // empty: not set
     QTest::newRow("sin ajuste del usuario") << QByteArray();
-    QTest::newRow("el usuario la quita") << QByteArray("1");
-    QTest::newRow("el usuario la deja") << QByteArray("0");
+    QTest::newRow("valor del usuario 1") << QByteArray("1");
+    QTest::newRow("valor del usuario 0") << QByteArray("0");
 }
 
 // The program opens its X11 connection without shared memory, but leaves a
