@@ -5,6 +5,10 @@
 #   share/applications/tarviq.desktop        written for the prefix at install time
 #   share/icons/hicolor/<n>x<n>/apps/tarviq.png, scalable/apps/tarviq.svg
 #   share/tarviq/Ayuda.txt                   the desktop file starts the program here
+#   share/man/man1/tarviq.1.gz, share/man/es/man1/tarviq.1.gz
+#   share/metainfo/net.example.tarviq.metainfo.xml
+#   share/doc/tarviq/copyright, changelog.gz
+#   share/lintian/overrides/tarviq
 
 include(GNUInstallDirs)
 
@@ -29,6 +33,67 @@ install(CODE "
     set(TARVIQ_DATADIR [==[${CMAKE_INSTALL_DATADIR}]==])
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EscribirDesktop.cmake)
+
+# The AppStream id: the project's web address, tarviq.example.net, reversed.
+# The desktop file keeps its name; the metainfo's launchable names it.
+set(TARVIQ_ID net.example.tarviq)
+
+# The changelog's newest entry is the release being built: its version must
+# be the project's, and its date dates the manual pages and the metainfo's
+# release.
+set(changelog ${CMAKE_CURRENT_LIST_DIR}/changelog)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+file(STRINGS ${changelog} entradas REGEX "^tarviq \\(")
+file(STRINGS ${changelog} firmas REGEX "^ -- ")
+list(GET entradas 0 entrada)
+list(GET firmas 0 firma)
+if(NOT entrada MATCHES "^tarviq \\(([^)]*)\\)" OR NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "The newest entry of ${changelog} is \"${entrada}\", "
+                        "not version ${PROJECT_VERSION}: add an entry for it")
+endif()
+set(meses Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+string(JOIN "|" mes_valido ${meses})
+if(NOT firma MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) (${mes_valido}) ([0-9][0-9][0-9][0-9]) ")
+    message(FATAL_ERROR "No date in the newest entry's last line of ${changelog}: \"${firma}\"")
+endif()
+set(anyo ${CMAKE_MATCH_3})
+math(EXPR dia "${CMAKE_MATCH_1}")
+list(FIND meses ${CMAKE_MATCH_2} mes)
+math(EXPR mes "${mes} + 1")
+foreach(numero dia mes)
+    if(${numero} LESS 10)
+        set(${numero} 0${${numero}})
+    endif()
+endforeach()
+set(TARVIQ_FECHA ${anyo}-${mes}-${dia})
+
+# Manual pages and the changelog go gzipped with no name or time stamp in
+# the header, as Debian's tools want them; the version and the date come
+# from above.
+set(documentos ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarviq.1.in ${documentos}/en/tarviq.1 @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarviq.es.1.in ${documentos}/es/tarviq.1 @ONLY)
+configure_file(${changelog} ${documentos}/changelog COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tarviq.metainfo.xml.in
+               ${documentos}/${TARVIQ_ID}.metainfo.xml @ONLY)
+find_program(TARVIQ_GZIP gzip REQUIRED)
+set(comprimidos)
+foreach(documento en/tarviq.1 es/tarviq.1 changelog)
+    add_custom_command(OUTPUT ${documentos}/${documento}.gz
+                       COMMAND ${TARVIQ_GZIP} -9nkf ${documentos}/${documento}
+                       DEPENDS ${documentos}/${documento}
+                       VERBATIM)
+    list(APPEND comprimidos ${documentos}/${documento}.gz)
+endforeach()
+add_custom_target(tarviq_documentos ALL DEPENDS ${comprimidos})
+
+install(FILES ${documentos}/en/tarviq.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${documentos}/es/tarviq.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man1)
+install(FILES ${documentos}/${TARVIQ_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${documentos}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tarviq)
 
 # The Debian package: tarviq_<version>_<architecture>.deb, installing under
 # /usr, its library dependencies found by dpkg-shlibdeps.

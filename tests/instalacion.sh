@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix (with a space in it): the tree
-# holds the program, the menu entry, the icons and the help, the menu
-# entry starts the installed program in the folder that holds the help, and
-# the program finds the help from any other folder too.
+# holds the program, the menu entry, the icons, the help, the manual pages,
+# the metainfo and the package's documents, the menu entry starts the
+# installed program in the folder that holds the help, and the program
+# finds the help from any other folder too.
 # Usage: instalacion.sh BUILD_DIR SOURCE_DIR AYUDA_INSTALADA
 set -euo pipefail
 build=$1
@@ -30,6 +31,12 @@ esperados=(
     share/icons/hicolor/256x256/apps/tarviq.png
     share/icons/hicolor/scalable/apps/tarviq.svg
     share/tarviq/Ayuda.txt
+    share/man/man1/tarviq.1.gz
+    share/man/es/man1/tarviq.1.gz
+    share/metainfo/net.example.tarviq.metainfo.xml
+    share/doc/tarviq/copyright
+    share/doc/tarviq/changelog.gz
+    share/lintian/overrides/tarviq
 )
 instalados=$(cd "$prefijo" && find . -type f | sed 's|^\./||' | sort)
 [ "$instalados" = "$(printf '%s\n' "${esperados[@]}" | sort)" ] ||
@@ -38,6 +45,8 @@ $(diff <(printf '%s\n' "${esperados[@]}" | sort) <(echo "$instalados") || true)"
 
 [ -x "$prefijo/bin/tarviq" ] || fallo "bin/tarviq is not executable"
 cmp -s "$fuente/Ayuda.txt" "$prefijo/share/tarviq/Ayuda.txt" || fallo "Ayuda.txt differs from the source's"
+cmp -s "$fuente/packaging/copyright" "$prefijo/share/doc/tarviq/copyright" || fallo "the copyright file differs from the source's"
+zcmp -s "$fuente/packaging/changelog" "$prefijo/share/doc/tarviq/changelog.gz" || fallo "changelog.gz is not the source's changelog"
 cmp -s "$fuente/resources/icons/tarviq-48.png" "$prefijo/share/icons/hicolor/48x48/apps/tarviq.png" ||
     fallo "the 48x48 icon is not the 48 pixel picture"
 
