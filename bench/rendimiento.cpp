@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the join against cat and against a bare copy loop, on sources in
 // the page cache, through the real windows on one or more platforms:
 //   tarviq_rendimiento [--platforms offscreen|xcb|wayland|all] [--sources N]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by the install step: writes tarviq.desktop for the prefix being
 # installed to, which may differ from the one the build was configured with
 # (`cmake --install --prefix`, or the package's /usr). Exec names the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates Tarviq's artwork in this folder (resources/):
 #   banner.jpg       main window banner, 365x66 baseline JPEG
 #   acerca.jpg       About window banner, 250x60 baseline JPEG

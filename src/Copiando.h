@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TProgreso, the progress window of a join.
 #pragma once
 

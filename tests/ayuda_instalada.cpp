@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, its own main, with a routine that runs when the
 // application object is made: once the main loop runs, it presses "Ayuda",
 // prints what the desktop would have been asked to open ("abre: ...") or

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a temporary prefix (with a space in it): the tree
 # holds the program, the menu entry, the icons, the help, the manual pages,
 # the metainfo and the package's documents, the menu entry starts the

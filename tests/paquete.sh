@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as scripts/package makes it: its standard file name,
 # its control fields (with the libraries dpkg-shlibdeps found), its files,
 # a menu entry that passes desktop-file-validate, the project's version in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The set-up on a machine that lacks packages. A user who is not root and
 # has no sudo is told the one apt-get command to run as root, and the
 # scripts stop; through sudo, apt-get still gets DEBIAN_FRONTEND; as root,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader and the keyboard get: a name for every control, the
 // progress of a join and its paths, Enter on the focused button, and the
 // full path of every list entry.

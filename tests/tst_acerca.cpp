@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: shown modally from the main window and closed by "Ok"
 // or the close box, the links' underline under real pointer moves, and the
 // targets the links hand to the desktop.

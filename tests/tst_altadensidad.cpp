@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows on a screen at 200 %: banners, button glyphs and the icon
 // drawn from their 2x pictures, and every window laid out as declared, in
 // device-independent pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the user or the system may hand the join: sources that are not
 // files or cannot be read, destinations that cannot be written, odd
 // names, a disk that fills up, a thousand sources. Each either joins

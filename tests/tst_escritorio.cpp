@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program meets the desktop: the icon and desktop file name it
 // gives, and files dropped on the main window from a file manager.
 

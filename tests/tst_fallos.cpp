@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every call of a file operation that a join makes, failed on purpose one
 // at a time, and a cancel at every block: whatever happens, the sources are
 // untouched, the destination holds its earlier bytes and a prefix of the

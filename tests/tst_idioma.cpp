@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a Spanish system the standard dialogs and the boxes' buttons speak
 // Spanish, through Qt's own translations.
 

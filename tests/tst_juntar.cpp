@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The join: bytes, progress, cancel, errors, and the rules that keep the
 // user's files safe.
 

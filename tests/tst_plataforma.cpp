@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer: I/O error texts from real failures, block copies in
 // the kernel and through the buffer, the error box's full-stop rule, the
 // bar's arithmetic, JPEG decoding that never exits, what the desktop is

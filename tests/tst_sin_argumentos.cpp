@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, its own main, started with options that Qt takes
 // for its own when it is given them: here they must change nothing. This
 // file adds only a routine that runs when the application object is made;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its start, the two file dialogs, the list commands,
 // help and exit.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows on a Wayland compositor: the main window, the About window,
 // both file dialogs, the progress window during a join of real files and
 // the final box come up on its output and are answered there. Run by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a window suite on Qt's Wayland platform, under a Weston of its own
 # that ends with the suite. Skips (77), saying why, where weston, Qt's
 # Wayland plugin or (with --asiento) Xvfb is missing.

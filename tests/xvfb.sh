@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test on a real X server of its own: starts Xvfb on a display
 # number it picks itself (so runs in parallel never meet), runs the command
 # on it with Qt's xcb platform, and stops the server.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders each window to a PNG, as the README shows them:
 //   capturas <folder>
 // Runs on the offscreen platform; nothing is joined. With QT_SCALE_FACTOR=2
