@@ -134,8 +134,9 @@ bool aceptarComoCopia(QDropEvent *evento)
 // its earlier length, or, if the join created it, the file it created (the
 // one `creado` names) removed: through a link, the file at the link's end,
 // never the link. Every step is tried even when an earlier one fails, so
-// one refusal never leaves the rest undone; the first failure is then reported, the destination's first
-// because that is the one the user must know about.
+// one refusal never leaves the rest undone; the first failure is then
+// reported, the destination's first because that is the one the user must
+// know about.
 void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString &destino,
                    bool destinoCreadoAqui, const IdentidadDeArchivo &creado, qint64 longitudPrevia)
 {

@@ -194,8 +194,8 @@ inline Soltado soltarEnLaLista(const QStringList &rutas, QWidget &ventana = *For
 }
 
 // Writes each named file of `carpeta` that is not there yet, with bytes
-// unlike any other file's of the run, drops them all on the main window in order and returns their
-// bytes in list order.
+// unlike any other file's of the run, drops them all on the main window in
+// order and returns their bytes in list order.
 inline QByteArray listar(const QDir &carpeta, const QList<QPair<QString, qint64>> &origenes,
                          QWidget &ventana = *Form1)
 {

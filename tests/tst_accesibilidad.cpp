@@ -9,13 +9,10 @@
 
 #include <QAccessible>
 #include <QListWidget>
-#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QUrl>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -41,9 +38,7 @@ private Q_SLOTS:
 
 private:
     QWidget *ventana(const QString &nombre) const;
-    QListWidget *lista() const { return ventanas->form1.findChild<QListWidget *>(QStringLiteral("Lista")); }
     // Drops the files on the main window, as a file manager does.
-    void soltarEnLaVentana(const QStringList &rutas);
     void mostrarActiva(QWidget *cual);
 
     std::unique_ptr<QTemporaryDir> carpeta;
@@ -112,22 +107,6 @@ QWidget *PruebaAccesibilidad::ventana(const QString &nombre) const
     return nullptr;
 }
 
-void PruebaAccesibilidad::soltarEnLaVentana(const QStringList &rutas)
-{
-    QMimeData datos;
-    QList<QUrl> direcciones;
-    for (const QString &ruta : rutas)
-        direcciones << QUrl::fromLocalFile(ruta);
-    datos.setUrls(direcciones);
-    const QPoint donde = lista()->mapTo(&ventanas->form1, lista()->rect().center());
-    QWindow *sistema = ventanas->form1.windowHandle();
-    QDragEnterEvent entrar(donde, Qt::CopyAction, &datos, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(sistema, &entrar);
-    QDropEvent soltar(donde, Qt::CopyAction, &datos, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(sistema, &soltar);
-    QVERIFY(soltar.isAccepted());
-}
-
 void PruebaAccesibilidad::mostrarActiva(QWidget *cual)
 {
     cual->show();
@@ -187,7 +166,7 @@ void PruebaAccesibilidad::elProgresoSeAnunciaDuranteUnaJunta()
     const QString destino = carpeta->filePath(largo + QStringLiteral("-junta.mpg"));
     ventanas->form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
-    soltarEnLaVentana(origenes);
+    QVERIFY(soltarEnLaLista(origenes, ventanas->form1).aceptadoAlSoltar);
 
     // What a screen reader would read at each pass of the join's event loop.
     auto *barra = ventanas->progreso.BProgreso;
@@ -254,7 +233,7 @@ void PruebaAccesibilidad::introPulsaElBotonEnfocado()
     escribirArchivo(archivo, bytesDePrueba(10, 0));
     ventanas->form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
-    soltarEnLaVentana({archivo});
+    QVERIFY(soltarEnLaLista({archivo}, ventanas->form1).aceptadoAlSoltar);
 
     QWidget *cual = ventana(nombreVentana);
     mostrarActiva(cual);
@@ -275,9 +254,9 @@ void PruebaAccesibilidad::elOrdenDeTabulacionEsElDeclarado()
     const QString archivo = carpeta->filePath(QStringLiteral("a.mpg"));
     escribirArchivo(archivo, bytesDePrueba(10, 0));
     mostrarActiva(&ventanas->form1);
-    soltarEnLaVentana({archivo});
-    lista()->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), lista());
+    QVERIFY(soltarEnLaLista({archivo}, ventanas->form1).aceptadoAlSoltar);
+    lista(&ventanas->form1)->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), lista(&ventanas->form1));
 
     QStringList recorrido;
     for (int i = 0; i < 7; ++i) {
@@ -298,12 +277,12 @@ void PruebaAccesibilidad::cadaEntradaMuestraSuRutaCompleta()
         escribirArchivo(rutas[i], bytesDePrueba(10, i));
     ventanas->form1.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
-    soltarEnLaVentana(rutas);
+    QVERIFY(soltarEnLaLista(rutas, ventanas->form1).aceptadoAlSoltar);
 
-    QAccessibleInterface *deLaLista = accesible(lista());
+    QAccessibleInterface *deLaLista = accesible(lista(&ventanas->form1));
     QCOMPARE(deLaLista->childCount(), rutas.size());
     for (int i = 0; i < rutas.size(); ++i) {
-        QCOMPARE(textoMostrado(lista()->item(i)->toolTip()), rutas[i]);
+        QCOMPARE(textoMostrado(lista(&ventanas->form1)->item(i)->toolTip()), rutas[i]);
         QCOMPARE(deLaLista->child(i)->text(QAccessible::Description), rutas[i]);
     }
 }
