@@ -16,6 +16,7 @@
 #
 # Usage: wayland.sh [--asiento] QT_PLUGIN_DIR SUITE [ARGUMENTS...]
 set -euo pipefail
+source "$(dirname "$0")/../scripts/pantallas.sh"
 asiento=false
 if [ "$1" = --asiento ]; then
     asiento=true
@@ -40,26 +41,7 @@ fi
 # The compositor's socket and lock live in a runtime folder that only this
 # user may enter, as Wayland requires; mktemp makes it 0700.
 runtime=$(mktemp -d)
-procesos=()
-terminar() {
-    local pid
-    for pid in "${procesos[@]}"; do
-        kill "$pid" 2> /dev/null || true
-        wait "$pid" 2> /dev/null || true
-    done
-    rm -rf "$runtime"
-}
-trap terminar EXIT
-
-# Waits until the file test `$1 $2` holds, while process $3 lives.
-esperar() {
-    for _ in $(seq 100); do
-        test "$1" "$2" && return 0
-        kill -0 "$3" 2> /dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
+trap 'parar_servidores; rm -rf "$runtime"' EXIT
 
 # The logs are shown only if the suite fails.
 mostrar_registros() {
@@ -74,28 +56,19 @@ fondo=(--backend=headless-backend.so)
 pantalla=
 entorno=(QT_IM_MODULE=compose)
 if $asiento; then
-    # Xvfb picks a free display and writes its number once it takes
-    # connections.
-    timeout 300 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 \
-        3> "$runtime/pantalla" > "$runtime/xvfb.log" 2>&1 &
-    procesos+=($!)
-    if ! esperar -s "$runtime/pantalla" "$!"; then
+    if ! iniciar_xvfb "$runtime" 300; then
         mostrar_registros
         echo "FAIL: Xvfb did not start" >&2
         exit 1
     fi
     fondo=(--backend=x11-backend.so --use-pixman)
-    pantalla=:$(cat "$runtime/pantalla")
+    pantalla=$xvfb_pantalla
     entorno=()
 fi
 
-# No user's weston.ini, and no blanking or locking of the screen while the
-# suite runs. The headless back end renders nothing: the windows are laid
-# out, configured and exposed, and nothing is drawn to a screen.
-env DISPLAY="$pantalla" XDG_RUNTIME_DIR="$runtime" timeout 300 weston "${fondo[@]}" --socket=tarviq \
-    --idle-time=0 --no-config --width=1024 --height=768 > "$runtime/weston.log" 2>&1 &
-procesos+=($!)
-if ! esperar -S "$runtime/tarviq" "$!"; then
+# The headless back end renders nothing: the windows are laid out,
+# configured and exposed, and nothing is drawn to a screen.
+if ! DISPLAY=$pantalla iniciar_weston "$runtime" 300 tarviq "${fondo[@]}" --width=1024 --height=768; then
     mostrar_registros
     echo "FAIL: weston did not open its socket" >&2
     exit 1

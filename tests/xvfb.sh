@@ -6,15 +6,13 @@
 #   xvfb.sh COMMAND [ARGUMENTS...]
 set -u
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed (apt-get install xvfb)"; exit 77; }
+source "$(dirname "$0")/../scripts/pantallas.sh"
 
 carpeta=$(mktemp -d)
-trap 'kill "$servidor" 2>/dev/null; wait "$servidor" 2>/dev/null; rm -rf "$carpeta"' EXIT
-mkfifo "$carpeta/pantalla"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$carpeta/pantalla" >"$carpeta/registro" 2>&1 &
-servidor=$!
-if ! read -r -t 30 numero <"$carpeta/pantalla"; then
+trap 'parar_servidores; rm -rf "$carpeta"' EXIT
+if ! iniciar_xvfb "$carpeta" 600; then
     echo "Xvfb did not start:" >&2
-    cat "$carpeta/registro" >&2
+    cat "$carpeta/xvfb.log" >&2
     exit 1
 fi
-DISPLAY=:$numero QT_QPA_PLATFORM=xcb "$@"
+DISPLAY=$xvfb_pantalla QT_QPA_PLATFORM=xcb "$@"
