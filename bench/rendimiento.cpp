@@ -205,8 +205,9 @@ double medirBucleDesnudo(const QStringList &origenes, const QString &destino)
 {
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
     const auto inicio = Reloj::now();
+    plataforma::DestinoDeLaJunta salida(destino);
     for (const QString &origen : origenes)
-        plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get());
+        plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get());
     return segundosEntre(inicio, Reloj::now());
 }
 

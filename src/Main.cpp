@@ -27,8 +27,6 @@
 
 using plataforma::ArchivoBloques;
 using plataforma::DeleteFile;
-using plataforma::FileExists;
-using plataforma::IdentidadDeArchivo;
 
 TForm1 *Form1 = nullptr;
 bool Cancelado = false;
@@ -131,14 +129,13 @@ bool aceptarComoCopia(QDropEvent *evento)
 }
 
 // A cancel puts the destination back as it was before the join: cut back to
-// its earlier length, or, if the join created it, the file it created (the
-// one `creado` names) removed: through a link, the file at the link's end,
-// never the link. Every step is tried even when an earlier one fails, so
-// one refusal never leaves the rest undone; the first failure is then
-// reported, the destination's first because that is the one the user must
-// know about.
-void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString &destino,
-                   bool destinoCreadoAqui, const IdentidadDeArchivo &creado, qint64 longitudPrevia)
+// its earlier length, or, if the join created it, the file it created
+// removed: through a link, the file at the link's end, never the link, and
+// never a file that has taken its name since. Every step is tried even
+// when an earlier one fails, so one refusal never leaves the rest undone;
+// the first failure is then reported, the destination's first because
+// that is the one the user must know about.
+void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const plataforma::DestinoDeLaJunta &destino)
 {
     std::exception_ptr primerFallo;
     const auto intentar = [&primerFallo](auto &&paso) {
@@ -151,16 +148,16 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const QString
     };
     // Only what the join added is cut: a device, or a file someone else
     // shortened meanwhile, is not grown or cut.
-    if (!destinoCreadoAqui)
+    if (!destino.creadoAqui)
         intentar([&] {
-            if (salida.tamanyo() > longitudPrevia)
-                salida.truncar(longitudPrevia);
+            if (salida.tamanyo() > destino.longitudPrevia)
+                salida.truncar(destino.longitudPrevia);
         });
     intentar([&] { salida.cerrar(); });
-    if (destinoCreadoAqui)
+    if (destino.creadoAqui)
         intentar([&] {
-            if (!DeleteFile(destino, creado))
-                throw plataforma::ErrorES(errno, destino);
+            if (!DeleteFile(destino.ruta, destino.identidad))
+                throw plataforma::ErrorES(errno, destino.ruta);
         });
     intentar([&] { fuente.cerrar(); });
     if (primerFallo)
@@ -355,12 +352,6 @@ void TForm1::Juntar(const QString &destino)
     // appending to it would never end.
     rehusarDestinoEntreOrigenes(destino);
 
-    // What the destination was before this join, so that a cancel can put
-    // it back: removed if the join created it, cut back to its old length
-    // if it was there already.
-    const bool destinoCreadoAqui = !FileExists(destino);
-    const qint64 longitudPrevia = destinoCreadoAqui ? 0 : plataforma::longitudDe(destino);
-
     juntando = true;
     actualizarBotones();
     Progreso->show();
@@ -374,8 +365,10 @@ void TForm1::Juntar(const QString &destino)
     };
     auto alSalir = qScopeGuard(descansar);
 
-    // The file this join created, the only one a cancel may remove.
-    IdentidadDeArchivo creado;
+    // What the destination was before this join, so that a cancel can put
+    // it back: removed if the join created it, cut back to its old length
+    // if it was there already. The first source finds out which.
+    plataforma::DestinoDeLaJunta destinoDeLaJunta(destino);
     // Between blocks the window lets events through, so "Cancelar" and the
     // list's commands are heard, and a cancel is handled at once; after
     // each block the bar shows how much of the source is copied.
@@ -386,10 +379,9 @@ void TForm1::Juntar(const QString &destino)
             return true;
         plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
                                   QStringLiteral("Tarviq - Juntacion cancelada"), plataforma::Icono::Aviso);
-        deshacerJunta(fuente, salida, destino, destinoCreadoAqui, creado, longitudPrevia);
+        deshacerJunta(fuente, salida, destinoDeLaJunta);
         return false;
     };
-    alCopiar.alCrearElDestino = [&creado](const ArchivoBloques &salida) { creado = salida.identidad(); };
     alCopiar.trasElBloque = [this](qint64 copiados, qint64 tamanyo) {
         Progreso->BProgreso->setValue(porcentajeLeido(copiados, tamanyo));
     };
@@ -403,7 +395,7 @@ void TForm1::Juntar(const QString &destino)
         const QString origen = Lista->item(i)->text();
         Progreso->LOrigen->setText(origen);
         Progreso->LDestino->setText(destino);
-        if (plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get(), alCopiar)
+        if (plataforma::copiarOrigen(origen, destinoDeLaJunta, TamanyoBloque, bufer.get(), alCopiar)
             == plataforma::FinDeCopia::Detenida)
             return;
     }

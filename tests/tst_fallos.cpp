@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <tuple>
 
@@ -226,6 +227,8 @@ private Q_SLOTS:
     void cancelarEnCadaBloque();
     void fallosAlDeshacerUnaCancelacion_data();
     void fallosAlDeshacerUnaCancelacion();
+    void otroArchivoEnElNombreDelDestino_data();
+    void otroArchivoEnElNombreDelDestino();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo();
 
@@ -407,6 +410,67 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
         comprobarTrasUnError(junta, 1, true);
     else
         comprobarTrasCancelar(junta);
+    comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::otroArchivoEnElNombreDelDestino_data()
+{
+    // At the first call of `operacion` on `archivo`, another program puts a
+    // file of its own under the destination's name: where there was none
+    // ("nuevo"), by renaming it over the destination ("renombrado"), or by
+    // removing the destination first ("borrado"). `caja` is the box the
+    // join ends with; the other file must keep its bytes whatever happens.
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<Operacion>("operacion");
+    QTest::addColumn<QString>("archivo");
+    QTest::addColumn<QString>("como");
+    QTest::addColumn<int>("cancelarTras");
+    QTest::addColumn<QString>("caja");
+
+    // Between the join's look at the name and its create: the file is an
+    // existing destination, appended to, and cut back by a cancel.
+    QTest::newRow("destino nuevo: otro archivo justo antes de crearlo")
+        << false << Operacion::Crear << "destino.mpg" << "nuevo" << -1 << "Finalizado";
+    QTest::newRow("destino nuevo: otro archivo justo antes de crearlo, y cancelar")
+        << false << Operacion::Crear << "destino.mpg" << "nuevo" << CancelarTras << "cancelada";
+}
+
+void PruebaFallos::otroArchivoEnElNombreDelDestino()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(Operacion, operacion);
+    QFETCH(QString, archivo);
+    QFETCH(QString, como);
+    QFETCH(int, cancelarTras);
+    QFETCH(QString, caja);
+
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    const QByteArray ajeno = bytesDePrueba(5000, 60);
+    bool puesto = false;
+    junta.ejecutar(cancelarTras, [&](Operacion hecha, const QString &ruta) {
+        if (puesto || hecha != operacion || QFileInfo(ruta).fileName() != archivo)
+            return;
+        puesto = true;
+        if (como == QLatin1String("borrado"))
+            QVERIFY(QFile::remove(junta.destino));
+        const QString donde = como == QLatin1String("renombrado") ? junta.ruta(QStringLiteral("ajeno.mpg"))
+                                                                   : junta.destino;
+        escribirArchivo(donde, ajeno);
+        if (donde != junta.destino)
+            QCOMPARE(::rename(QFile::encodeName(donde).constData(), QFile::encodeName(junta.destino).constData()), 0);
+    });
+
+    QVERIFY(puesto);
+    QVERIFY2(junta.cajas.size() == 1, qPrintable(junta.cajas.value(1).texto));
+    if (caja == QLatin1String("Finalizado")) {
+        QCOMPARE(junta.cajas[0].titulo, caja);
+        QCOMPARE(leerArchivo(junta.destino), ajeno + junta.concatenacion);
+    } else {
+        QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+        QCOMPARE(leerArchivo(junta.destino), ajeno);
+    }
+    QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
     comprobarQueLaSiguienteTermina(junta);
 }
 

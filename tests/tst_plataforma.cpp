@@ -20,8 +20,11 @@
 #include <QTest>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 using plataforma::ArchivoBloques;
 
@@ -35,6 +38,8 @@ private Q_SLOTS:
     void copiaPorBloquesHastaElTope_data();
     void copiaPorBloquesHastaElTope();
     void copiaDeUnOrigen();
+    void crearSoloSiElNombreEstaLibre_data();
+    void crearSoloSiElNombreEstaLibre();
     void puntoFinal_data();
     void puntoFinal();
     void porcentaje_data();
@@ -181,7 +186,8 @@ void PruebaPlataforma::copiaDeUnOrigen()
         if (tamanyo == datos.size())
             tras << copiados;
     };
-    QCOMPARE(plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get(), alCopiar),
+    plataforma::DestinoDeLaJunta salida(destino);
+    QCOMPARE(plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar),
              plataforma::FinDeCopia::Completa);
     QCOMPARE(leerArchivo(destino), previo + datos);
     QCOMPARE(antes, 5);
@@ -191,16 +197,61 @@ void PruebaPlataforma::copiaDeUnOrigen()
     // Stopped before its third block: two blocks were appended.
     antes = 0;
     alCopiar.antesDelBloque = [&](ArchivoBloques &, ArchivoBloques &) { return ++antes < 3; };
-    QCOMPARE(plataforma::copiarOrigen(origen, destino, TamanyoBloque, bufer.get(), alCopiar),
+    QCOMPARE(plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar),
              plataforma::FinDeCopia::Detenida);
     QCOMPARE(leerArchivo(destino), previo + datos + datos.left(2 * b));
 
     // Into itself, however named: refused before a byte is read.
     QVERIFY(QFile::link(origen, carpeta.filePath(QStringLiteral("enlace.mpg"))));
+    plataforma::DestinoDeLaJunta enlace(carpeta.filePath(QStringLiteral("enlace.mpg")));
     QVERIFY_THROWS_EXCEPTION(plataforma::ErrorES,
-                             plataforma::copiarOrigen(origen, carpeta.filePath(QStringLiteral("enlace.mpg")),
-                                                      TamanyoBloque, bufer.get()));
+                             plataforma::copiarOrigen(origen, enlace, TamanyoBloque, bufer.get()));
     QCOMPARE(leerArchivo(origen), datos);
+}
+
+void PruebaPlataforma::crearSoloSiElNombreEstaLibre_data()
+{
+    // What holds the name x.mpg before the create: nothing, a file, or a
+    // chain of links, each given by its target and made in the folder of
+    // the one before it; "archivo" ends the chain at a file. `creado` is
+    // where the new file must appear, empty when the name is taken.
+    QTest::addColumn<QStringList>("enlaces");
+    QTest::addColumn<QString>("creado");
+    QTest::newRow("libre") << QStringList() << "x.mpg";
+    QTest::newRow("un archivo") << QStringList{"archivo"} << "";
+    QTest::newRow("un enlace a un archivo") << QStringList{"y.mpg", "archivo"} << "";
+    QTest::newRow("un enlace relativo a nada") << QStringList{"sub/y.mpg"} << "sub/y.mpg";
+    QTest::newRow("enlaces a un enlace a nada") << QStringList{"z.mpg", "sub/y.mpg"} << "sub/y.mpg";
+}
+
+void PruebaPlataforma::crearSoloSiElNombreEstaLibre()
+{
+    QFETCH(QStringList, enlaces);
+    QFETCH(QString, creado);
+
+    QTemporaryDir carpeta;
+    QVERIFY(QDir(carpeta.path()).mkdir(QStringLiteral("sub")));
+    QString nombre = carpeta.filePath(QStringLiteral("x.mpg"));
+    const QByteArray previo = bytesDePrueba(10, 3);
+    for (const QString &enlace : enlaces) {
+        if (enlace == QLatin1String("archivo")) {
+            escribirArchivo(nombre, previo);
+            break;
+        }
+        QVERIFY(::symlink(QFile::encodeName(enlace).constData(), QFile::encodeName(nombre).constData()) == 0);
+        nombre = QFileInfo(nombre).absolutePath() + QLatin1Char('/') + enlace;
+    }
+
+    std::optional<ArchivoBloques> nuevo = ArchivoBloques::crear(carpeta.filePath(QStringLiteral("x.mpg")));
+    QCOMPARE(nuevo.has_value(), !creado.isEmpty());
+    if (!nuevo) {
+        QCOMPARE(leerArchivo(carpeta.filePath(QStringLiteral("x.mpg"))), previo);
+        return;
+    }
+    nuevo->escribirBloque("abc", 3);
+    nuevo->cerrar();
+    QCOMPARE(leerArchivo(carpeta.filePath(creado)), QByteArray("abc"));
+    QCOMPARE(leerArchivo(carpeta.filePath(QStringLiteral("x.mpg"))), QByteArray("abc"));
 }
 
 void PruebaPlataforma::puntoFinal_data()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -45,6 +46,28 @@ bool carpetaExiste(const QString &ruta)
     struct stat datos {};
     const QByteArray carpeta = nativo(QFileInfo(ruta).absolutePath());
     return ::stat(carpeta.constData(), &datos) == 0 && S_ISDIR(datos.st_mode);
+}
+
+// As many links in a row as the system itself follows.
+constexpr int EnlacesSeguidos = 40;
+
+// Where the link `nombre` leads, when it leads to nothing yet; a null
+// array when `nombre` is anything else: a file, a folder, a link to one.
+QByteArray adondeLlevaElEnlaceRoto(const QByteArray &nombre)
+{
+    struct stat datos {};
+    if (::lstat(nombre.constData(), &datos) != 0 || !S_ISLNK(datos.st_mode)
+        || ::stat(nombre.constData(), &datos) == 0 || errno != ENOENT)
+        return {};
+    QByteArray destino(PATH_MAX, Qt::Uninitialized);
+    const ssize_t largo = ::readlink(nombre.constData(), destino.data(), size_t(destino.size()));
+    if (largo <= 0 || largo == destino.size())
+        return {};
+    destino.truncate(largo);
+    // A relative link is read from the folder that holds it.
+    if (!destino.startsWith('/'))
+        destino.prepend(nombre.left(nombre.lastIndexOf('/') + 1));
+    return destino;
 }
 
 // The kernel's answers that mean "not this way" rather than that a file
@@ -181,17 +204,26 @@ ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
     return archivo;
 }
 
-ArchivoBloques ArchivoBloques::crear(const QString &ruta)
+std::optional<ArchivoBloques> ArchivoBloques::crear(const QString &ruta)
 {
     if (const int fallo = falloProgramado(Operacion::Crear, ruta))
         throw ErrorES(fallo, ruta);
     if (!nombreFiel(ruta))
         throw ErrorES(EILSEQ, ruta);
-    const int descriptor = ::open(nativo(ruta).constData(),
-                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (descriptor < 0)
-        throw ErrorES(errno, ruta);
-    return ArchivoBloques(descriptor, ruta);
+    // Exclusive, so that a file another program made under the name a
+    // moment ago is never emptied or taken for the join's own.
+    QByteArray nombre = nativo(ruta);
+    for (int enlaces = 0; enlaces <= EnlacesSeguidos; ++enlaces) {
+        const int descriptor = ::open(nombre.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (descriptor >= 0)
+            return ArchivoBloques(descriptor, ruta);
+        if (errno != EEXIST)
+            throw ErrorES(errno, ruta);
+        nombre = adondeLlevaElEnlaceRoto(nombre);
+        if (nombre.isNull())
+            return std::nullopt;
+    }
+    throw ErrorES(ELOOP, ruta);
 }
 
 qint64 ArchivoBloques::tamanyo() const

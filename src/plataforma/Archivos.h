@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <stdexcept>
 
 namespace plataforma {
@@ -54,8 +55,11 @@ public:
     // Opens an existing file: read-only for a source, write-only for a destination.
     enum class Acceso { Lectura, Escritura };
     [[nodiscard]] static ArchivoBloques abrir(const QString &ruta, Acceso acceso);
-    // Creates the file empty (an existing one is emptied), for writing.
-    [[nodiscard]] static ArchivoBloques crear(const QString &ruta);
+    // Creates the file, empty, for writing, only if the name is free:
+    // std::nullopt when it is taken, and whatever holds it is left as it
+    // was. A link that leads nowhere is followed, and the file created at
+    // its end, as the system's own create would.
+    [[nodiscard]] static std::optional<ArchivoBloques> crear(const QString &ruta);
 
     ArchivoBloques(ArchivoBloques &&otro) noexcept;
     ArchivoBloques &operator=(ArchivoBloques &&otro) noexcept;

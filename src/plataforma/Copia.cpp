@@ -3,28 +3,48 @@
 
 #include "plataforma/Archivos.h"
 
+#include <optional>
+#include <utility>
+
 namespace plataforma {
 
-FinDeCopia copiarOrigen(const QString &origen, const QString &destino, qint64 bloque, char *bufer,
+namespace {
+
+// The destination as the first source finds it: created if its name is
+// free; otherwise the file that holds the name keeps its bytes, and the
+// join appends after them.
+ArchivoBloques alcanzar(DestinoDeLaJunta &destino)
+{
+    std::optional<ArchivoBloques> salida = ArchivoBloques::crear(destino.ruta);
+    destino.creadoAqui = salida.has_value();
+    if (!salida) {
+        salida = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
+        destino.longitudPrevia = salida->tamanyo();
+        salida->situar(destino.longitudPrevia);
+    }
+    destino.identidad = salida->identidad();
+    destino.alcanzado = true;
+    return std::move(*salida);
+}
+
+} // namespace
+
+FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64 bloque, char *bufer,
                         const AlCopiar &alCopiar)
 {
     ArchivoBloques fuente = ArchivoBloques::abrir(origen, ArchivoBloques::Acceso::Lectura);
     const qint64 tamanyo = fuente.tamanyo();
 
     ArchivoBloques salida = [&] {
-        if (!FileExists(destino)) {
-            ArchivoBloques nuevo = ArchivoBloques::crear(destino);
-            if (alCopiar.alCrearElDestino)
-                alCopiar.alCrearElDestino(nuevo);
-            return nuevo;
-        }
-        ArchivoBloques existente = ArchivoBloques::abrir(destino, ArchivoBloques::Acceso::Escritura);
-        existente.situar(existente.tamanyo());
-        return existente;
+        if (!destino.alcanzado)
+            return alcanzar(destino);
+        ArchivoBloques otraVez = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
+        otraVez.situar(otraVez.tamanyo());
+        return otraVez;
     }();
     // The list may have gained the destination since the join started.
     if (fuente.esElMismoQue(salida))
-        throw ErrorES::destinoEsOrigen(destino);
+        throw ErrorES::destinoEsOrigen(destino.ruta);
 
     qint64 copiados = 0;
     for (;;) {

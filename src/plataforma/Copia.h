@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "plataforma/Archivos.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,7 +12,24 @@
 // and the benchmark both run it, and say what happens between its blocks.
 namespace plataforma {
 
-class ArchivoBloques;
+// What a join knows of its destination from the first time it reaches it,
+// so that a cancel puts back only what the join did.
+struct DestinoDeLaJunta
+{
+    explicit DestinoDeLaJunta(const QString &ruta)
+        : ruta(ruta)
+    {
+    }
+
+    QString ruta;
+    // Set by the first source's copy, which creates the destination or,
+    // when its name is taken, appends to whatever file holds it.
+    bool alcanzado = false;
+    bool creadoAqui = false;
+    IdentidadDeArchivo identidad;
+    // The length it had before this join, when the join did not create it.
+    qint64 longitudPrevia = 0;
+};
 
 // What the copy does between blocks, for whoever drives it.
 struct AlCopiar
@@ -19,22 +38,22 @@ struct AlCopiar
     // with both files open. False stops the copy there, the files left as
     // this call leaves them.
     std::function<bool(ArchivoBloques &fuente, ArchivoBloques &salida)> antesDelBloque;
-    // When the copy creates the destination, with the file just created.
-    std::function<void(const ArchivoBloques &salida)> alCrearElDestino;
     // After every block, with the bytes copied so far and the source's size.
     std::function<void(qint64 copiados, qint64 tamanyo)> trasElBloque;
 };
 
 enum class FinDeCopia { Completa, Detenida };
 
-// Appends the file `origen` to `destino`, created if it is not there, in
-// blocks of `bloque` bytes through `bufer` (of that size) or in the kernel,
-// up to the size the source had when it was opened: a file that grows
-// while it is read cannot keep the copy going. A destination that is the
-// source, however named, is refused before a byte is read. Both files are
-// closed, and the close of the destination checked, unless the copy was
-// stopped. Every failure leaves as ErrorES.
-FinDeCopia copiarOrigen(const QString &origen, const QString &destino, qint64 bloque, char *bufer,
+// Appends the file `origen` to the join's destination, in blocks of
+// `bloque` bytes through `bufer` (of that size) or in the kernel, up to the
+// size the source had when it was opened: a file that grows while it is
+// read cannot keep the copy going. The destination is opened by its name
+// for every source; the first source creates it if the name is free and
+// notes in `destino` what it found. A destination that is the source,
+// however named, is refused before a byte is read. Both files are closed,
+// and the close of the destination checked, unless the copy was stopped.
+// Every failure leaves as ErrorES.
+FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64 bloque, char *bufer,
                         const AlCopiar &alCopiar = {});
 
 } // namespace plataforma
