@@ -400,6 +400,8 @@ void TForm1::Juntar(const QString &destino)
             return;
     }
 
+    // "Finalizado" only for bytes that the destination's name still holds.
+    plataforma::comprobarDestino(destinoDeLaJunta);
     // At rest before the box, and only once.
     alSalir.dismiss();
     descansar();

@@ -131,6 +131,8 @@ public:
                 donde = QStringLiteral("al cerrar");
             else if (pasada == 0)
                 donde = QStringLiteral("al abrir");
+            else if (operacion == Operacion::Abrir)
+                donde = QStringLiteral("comprobacion final");
             else if ((pasada - 1) * TamanyoBloque >= Origenes[origen].second)
                 donde = QStringLiteral("pasada %1, la de 0 bytes").arg(pasada);
             else
@@ -433,6 +435,37 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino_data()
         << false << Operacion::Crear << "destino.mpg" << "nuevo" << -1 << "Finalizado";
     QTest::newRow("destino nuevo: otro archivo justo antes de crearlo, y cancelar")
         << false << Operacion::Crear << "destino.mpg" << "nuevo" << CancelarTras << "cancelada";
+
+    // Once the join has reached its destination, a file in its place stops
+    // the join before a byte is written into it: at the next source, or
+    // after the last one, before "Finalizado". A cancel after it cuts back
+    // or removes the join's own file only. Blocks 4 to 6 are b's, 7 to 9 c's.
+    struct Momento
+    {
+        const char *nombre;
+        Operacion operacion;
+        const char *archivo;
+        int cancelarTras; // the click that follows the replacement
+        const char *conCancelar; // the box it then ends with
+    };
+    const Momento momentos[] = {
+        {"entre origenes", Operacion::Abrir, "b.mpg", 5, "sustituido"},
+        {"durante el ultimo origen", Operacion::Leer, "c.mpg", 7, "cancelada"},
+    };
+    const QList<QPair<const char *, const char *>> maneras = {{"renombrado", "otro renombrado encima"},
+                                                              {"borrado", "borrado y creado otro"}};
+    for (bool destinoExiste : {false, true}) {
+        for (const Momento &momento : momentos) {
+            for (const auto &[como, dicho] : maneras) {
+                const QString fila = QStringLiteral("%1: %2 %3").arg(nombreDeDestino(destinoExiste), dicho, momento.nombre);
+                QTest::newRow(qPrintable(fila))
+                    << destinoExiste << momento.operacion << momento.archivo << como << -1 << "sustituido";
+                QTest::newRow(qPrintable(fila + QStringLiteral(", y cancelar despues")))
+                    << destinoExiste << momento.operacion << momento.archivo << como << momento.cancelarTras
+                    << momento.conCancelar;
+            }
+        }
+    }
 }
 
 void PruebaFallos::otroArchivoEnElNombreDelDestino()
@@ -465,8 +498,14 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     if (caja == QLatin1String("Finalizado")) {
         QCOMPARE(junta.cajas[0].titulo, caja);
         QCOMPARE(leerArchivo(junta.destino), ajeno + junta.concatenacion);
-    } else {
+    } else if (caja == QLatin1String("cancelada")) {
         QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+        QCOMPARE(leerArchivo(junta.destino), ajeno);
+    } else {
+        QCOMPARE(junta.cajas[0].texto,
+                 QStringLiteral("Otro programa ha sustituido el destino por otro archivo durante la juntacion: ")
+                     + junta.destino + QLatin1Char('.'));
+        QCOMPARE(junta.cajas[0].icono, QMessageBox::Critical);
         QCOMPARE(leerArchivo(junta.destino), ajeno);
     }
     QCOMPARE(junta.fuentesAhora(), junta.fuentes);

@@ -11,7 +11,9 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -139,6 +141,13 @@ ErrorES ErrorES::destinoEsOrigen(const QString &destino)
 {
     const QString texto = QStringLiteral("El destino es también uno de los archivos que se van a juntar: ") + destino;
     return ErrorES(EINVAL, texto.toStdString());
+}
+
+ErrorES ErrorES::destinoSustituido(const QString &destino)
+{
+    const QString texto =
+        QStringLiteral("Otro programa ha sustituido el destino por otro archivo durante la juntacion: ") + destino;
+    return ErrorES(ESTALE, texto.toStdString());
 }
 
 ArchivoBloques::ArchivoBloques(int descriptor, const QString &ruta)
@@ -352,7 +361,12 @@ IdentidadDeArchivo ArchivoBloques::identidad() const
     struct stat datos {};
     if (::fstat(descriptor_, &datos) != 0)
         fallar(errno);
-    return {quint64(datos.st_dev), quint64(datos.st_ino)};
+    // Asked of files only: a device would take the request for one of its
+    // own. The file systems that answer write an unsigned int.
+    unsigned int generacion = 0;
+    if (S_ISREG(datos.st_mode) && ::ioctl(descriptor_, FS_IOC_GETVERSION, &generacion) != 0)
+        generacion = 0;
+    return {quint64(datos.st_dev), quint64(datos.st_ino), generacion};
 }
 
 bool FileExists(const QString &ruta)
@@ -374,8 +388,11 @@ bool DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
     // Nothing there any more is as good as removed.
     if (!real || ::lstat(real.get(), &datos) != 0)
         return errno == ENOENT;
-    // Someone else's file in its place is not the join's to remove.
-    if (IdentidadDeArchivo{quint64(datos.st_dev), quint64(datos.st_ino)} != creado)
+    // Someone else's file in its place is not the join's to remove. The
+    // join held the file it created open from its last look under this
+    // name until just now, so no other file can have taken its number:
+    // device and inode tell.
+    if (quint64(datos.st_dev) != creado.dispositivo || quint64(datos.st_ino) != creado.inodo)
         return true;
     return ::unlink(real.get()) == 0 || errno == ENOENT;
 }

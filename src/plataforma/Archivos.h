@@ -20,6 +20,9 @@ public:
     // A destination that is also one of the sources: joining a file into
     // itself would read what is being appended.
     static ErrorES destinoEsOrigen(const QString &destino);
+    // A destination that another program has replaced with a file of its
+    // own since the join first reached it.
+    static ErrorES destinoSustituido(const QString &destino);
 
     int codigo() const noexcept { return codigo_; }
 
@@ -38,10 +41,14 @@ struct IdentidadDeArchivo
 {
     quint64 dispositivo = 0;
     quint64 inodo = 0;
+    // A file system may give a removed file's number to the next file it
+    // makes; where it counts generations of a number, this tells the two
+    // apart. 0 where it does not.
+    quint64 generacion = 0;
 
     friend bool operator==(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b)
     {
-        return a.dispositivo == b.dispositivo && a.inodo == b.inodo;
+        return a.dispositivo == b.dispositivo && a.inodo == b.inodo && a.generacion == b.generacion;
     }
     friend bool operator!=(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b) { return !(a == b); }
 };

@@ -27,7 +27,25 @@ ArchivoBloques alcanzar(DestinoDeLaJunta &destino)
     return std::move(*salida);
 }
 
+// The destination opened by its name once more. It must be the file the
+// join reached first: a file another program has put in its place is not
+// the join's to write to.
+ArchivoBloques reabrir(const DestinoDeLaJunta &destino)
+{
+    ArchivoBloques salida = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
+    if (salida.identidad() != destino.identidad)
+        throw ErrorES::destinoSustituido(destino.ruta);
+    return salida;
+}
+
 } // namespace
+
+void comprobarDestino(const DestinoDeLaJunta &destino)
+{
+    // Nothing is written through it: closed quietly.
+    if (destino.alcanzado)
+        (void)reabrir(destino);
+}
 
 FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64 bloque, char *bufer,
                         const AlCopiar &alCopiar)
@@ -38,7 +56,7 @@ FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64
     ArchivoBloques salida = [&] {
         if (!destino.alcanzado)
             return alcanzar(destino);
-        ArchivoBloques otraVez = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
+        ArchivoBloques otraVez = reabrir(destino);
         otraVez.situar(otraVez.tamanyo());
         return otraVez;
     }();

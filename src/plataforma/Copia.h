@@ -44,12 +44,19 @@ struct AlCopiar
 
 enum class FinDeCopia { Completa, Detenida };
 
+// After the last source: the name must still reach the file the join
+// wrote, or the join did not end where the user will look for it. Throws
+// ErrorES::destinoSustituido when another file holds the name, an ErrorES
+// of its own when it cannot be opened.
+void comprobarDestino(const DestinoDeLaJunta &destino);
+
 // Appends the file `origen` to the join's destination, in blocks of
 // `bloque` bytes through `bufer` (of that size) or in the kernel, up to the
 // size the source had when it was opened: a file that grows while it is
 // read cannot keep the copy going. The destination is opened by its name
 // for every source; the first source creates it if the name is free and
-// notes in `destino` what it found. A destination that is the source,
+// notes in `destino` what it found, and every later one must find that
+// same file there (ErrorES::destinoSustituido otherwise). A destination that is the source,
 // however named, is refused before a byte is read. Both files are closed,
 // and the close of the destination checked, unless the copy was stopped.
 // Every failure leaves as ErrorES.
