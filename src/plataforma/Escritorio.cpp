@@ -2,9 +2,8 @@
 #include "plataforma/Escritorio.h"
 
 #include "plataforma/Archivos.h"
+#include "plataforma/EscritorioSistema.h"
 
-#include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -38,10 +37,7 @@ QString buscarAyuda(const QString &nombre)
 {
     if (FileExists(nombre))
         return nombre;
-    // Where the install rules put it: <prefix>/share/tarviq, the program
-    // being <prefix>/bin/tarviq.
-    const QString instalada =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarviq/") + nombre);
+    const QString instalada = QDir::cleanPath(sistema::carpetaDeLaAyudaInstalada() + QLatin1Char('/') + nombre);
     return FileExists(instalada) ? instalada : QString();
 }
 
@@ -49,9 +45,7 @@ bool abrirConEscritorio(const QString &objetivo, Ventana ventana)
 {
     if (abridorDePruebas())
         return abridorDePruebas()(objetivo, ventana);
-    // The desktop's handler decides how its window opens; a maximised
-    // request cannot be passed on through the portal or xdg-open.
-    return QDesktopServices::openUrl(direccionDe(objetivo));
+    return sistema::abrir(objetivo, ventana);
 }
 
 void sustituirAbridor(Abridor abridor)

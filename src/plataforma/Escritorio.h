@@ -21,10 +21,10 @@ bool abrirConEscritorio(const QString &objetivo, Ventana ventana = Ventana::Norm
 [[nodiscard]] QUrl direccionDe(const QString &objetivo);
 
 // Where the help text `nombre` is: in the current folder, where it has
-// always been looked for; otherwise the copy installed with the program,
-// in share/tarviq beside the folder that holds the executable (bin). The
-// first as the relative name, the second as a full path; empty when
-// neither is there.
+// always been looked for; otherwise the copy installed with the program
+// (Linux: share/tarviq beside the folder that holds the executable, bin;
+// Windows: beside Tarviq.exe). The first as the relative name, the second
+// as a full path; empty when neither is there.
 [[nodiscard]] QString buscarAyuda(const QString &nombre);
 
 // Tests record what would be opened instead of starting a viewer.
