@@ -21,7 +21,6 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include <cerrno>
 #include <exception>
 #include <memory>
 
@@ -156,8 +155,8 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const platafo
     intentar([&] { salida.cerrar(); });
     if (destino.creadoAqui)
         intentar([&] {
-            if (!DeleteFile(destino.ruta, destino.identidad))
-                throw plataforma::ErrorES(errno, destino.ruta);
+            if (const int codigo = DeleteFile(destino.ruta, destino.identidad))
+                throw plataforma::ErrorES(codigo, destino.ruta);
         });
     intentar([&] { fuente.cerrar(); });
     if (primerFallo)

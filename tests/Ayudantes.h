@@ -6,6 +6,7 @@
 // user does, clicks that arrive through the event loop, and what a test
 // may count of its own.
 
+#include "AyudantesDelSistema.h"
 #include "Main.h"
 
 #include <QAbstractButton>
@@ -23,10 +24,6 @@
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
-
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <functional>
 
@@ -231,51 +228,3 @@ inline void encolarClic(QWidget *widget)
     encolarClic(widget, widget->rect().center());
 }
 
-// How many of this process's descriptors name a file under `carpeta`: the
-// test's own files, never the eventfds, pipes and buffers of Qt's threads.
-inline int descriptoresEn(const QString &carpeta)
-{
-    const QByteArray dentro = QFile::encodeName(QDir(carpeta).canonicalPath()) + '/';
-    int cuantos = 0;
-    const QDir abiertos(QStringLiteral("/proc/self/fd"));
-    for (const QString &numero : abiertos.entryList(QDir::Files | QDir::System)) {
-        char destino[4096];
-        const ssize_t largo =
-            ::readlink(QFile::encodeName(abiertos.filePath(numero)).constData(), destino, sizeof destino);
-        if (largo > 0 && QByteArray(destino, largo).startsWith(dentro))
-            ++cuantos;
-    }
-    return cuantos;
-}
-
-// Root reads and writes whatever the permissions say. Without these two
-// capabilities, on this thread, permissions apply to it as to anyone; they
-// come back when this goes out of scope. Does nothing for other users.
-class ComoUnUsuario
-{
-public:
-    ComoUnUsuario()
-    {
-        if (::geteuid() != 0)
-            return;
-        if (::syscall(SYS_capget, &cabecera_, antes_) != 0)
-            return;
-        __user_cap_data_struct sin[2] = {antes_[0], antes_[1]};
-        sin[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        activo_ = ::syscall(SYS_capset, &cabecera_, sin) == 0;
-    }
-    ~ComoUnUsuario()
-    {
-        if (activo_)
-            ::syscall(SYS_capset, &cabecera_, antes_);
-    }
-    ComoUnUsuario(const ComoUnUsuario &) = delete;
-    ComoUnUsuario &operator=(const ComoUnUsuario &) = delete;
-
-    bool vale() const { return ::geteuid() != 0 || activo_; }
-
-private:
-    __user_cap_header_struct cabecera_ {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct antes_[2] {};
-    bool activo_ = false;
-};

@@ -93,12 +93,13 @@ public:
     [[nodiscard]] IdentidadDeArchivo identidad() const;
 
 private:
-    ArchivoBloques(int descriptor, const QString &ruta);
+    // `descriptor`: a POSIX descriptor, or a Win32 HANDLE; -1 is none on both.
+    ArchivoBloques(qintptr descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
     // Reads up to `cuantos` bytes; fewer is not an error, 0 is the end.
     [[nodiscard]] qint64 leer(char *destino, qint64 cuantos);
 
-    int descriptor_ = -1;
+    qintptr descriptor_ = -1;
     QString ruta_;
     // Cleared when the kernel refuses to copy from this file, so the next
     // blocks go straight to reading and writing.
@@ -114,9 +115,9 @@ void usarCopiaEnNucleo(bool usar);
 [[nodiscard]] bool FileExists(const QString &ruta);
 // Deletes the file that `ruta` reaches, if it is still the one `creado`
 // names: through a link, the file at its end, never the link itself; a
-// file put there by someone else meanwhile is left alone. True when the
-// file created is no longer there; otherwise errno tells why.
-bool DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado);
+// file put there by someone else meanwhile is left alone. 0 when the file
+// created is no longer there; otherwise the system's error number.
+[[nodiscard]] int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);
 // The length of an existing file, or -1 when it cannot be read.

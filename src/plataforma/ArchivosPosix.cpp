@@ -1,0 +1,366 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The block files on Linux, through POSIX calls and errno.
+#include "plataforma/Archivos.h"
+
+#include "plataforma/Fallos.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace plataforma {
+
+namespace {
+
+bool copiaEnNucleoPermitida = true;
+
+// Whether the name reaches the system as the very name that was shown. A
+// name on disk that is not valid UTF-8 has no exact QString: decoded, its
+// bad bytes become U+FFFD, and encoding that again names another file. A
+// NUL would cut the name short.
+bool nombreFiel(const QString &ruta)
+{
+    return !ruta.contains(QChar::ReplacementCharacter) && !ruta.contains(QChar::Null)
+        && QFile::decodeName(QFile::encodeName(ruta)) == ruta;
+}
+
+// The name as the system takes it; empty, which names no file, when it
+// would not be the same name.
+QByteArray nativo(const QString &ruta)
+{
+    return nombreFiel(ruta) ? QFile::encodeName(ruta) : QByteArray();
+}
+
+// Whether the folder that should hold `ruta` is there: a missing folder is
+// an invalid name, not a missing file.
+bool carpetaExiste(const QString &ruta)
+{
+    struct stat datos {};
+    const QByteArray carpeta = nativo(QFileInfo(ruta).absolutePath());
+    return ::stat(carpeta.constData(), &datos) == 0 && S_ISDIR(datos.st_mode);
+}
+
+// As many links in a row as the system itself follows.
+constexpr int EnlacesSeguidos = 40;
+
+// Where the link `nombre` leads, when it leads to nothing yet; a null
+// array when `nombre` is anything else: a file, a folder, a link to one.
+QByteArray adondeLlevaElEnlaceRoto(const QByteArray &nombre)
+{
+    struct stat datos {};
+    if (::lstat(nombre.constData(), &datos) != 0 || !S_ISLNK(datos.st_mode)
+        || ::stat(nombre.constData(), &datos) == 0 || errno != ENOENT)
+        return {};
+    QByteArray destino(PATH_MAX, Qt::Uninitialized);
+    const ssize_t largo = ::readlink(nombre.constData(), destino.data(), size_t(destino.size()));
+    if (largo <= 0 || largo == destino.size())
+        return {};
+    destino.truncate(largo);
+    // A relative link is read from the folder that holds it.
+    if (!destino.startsWith('/'))
+        destino.prepend(nombre.left(nombre.lastIndexOf('/') + 1));
+    return destino;
+}
+
+// The kernel's answers that mean "not this way" rather than that a file
+// failed: another file system or an old kernel (EXDEV, ENOSYS), files or
+// flags it cannot copy between (EINVAL, EOPNOTSUPP, EBADF for a
+// destination opened to append, ETXTBSY for a swap file), a system-call
+// filter of a container or a sandbox (EPERM).
+bool copiaRehusada(int codigo)
+{
+    switch (codigo) {
+    case EPERM:
+    case EBADF:
+    case ETXTBSY:
+    case EXDEV:
+    case ENOSYS:
+    case EINVAL:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString textoErrorES(int codigo, const QString &ruta)
+{
+    switch (codigo) {
+    case ENOENT:
+        return carpetaExiste(ruta) ? QStringLiteral("File not found") : QStringLiteral("Invalid filename");
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EILSEQ:
+        return QStringLiteral("Invalid filename");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("Too many open files");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return QStringLiteral("File access denied");
+    default:
+        return QStringLiteral("I/O error %1").arg(codigo);
+    }
+}
+
+ArchivoBloques::ArchivoBloques(ArchivoBloques &&otro) noexcept
+    : descriptor_(std::exchange(otro.descriptor_, -1))
+    , ruta_(std::move(otro.ruta_))
+    , copiaEnNucleo_(otro.copiaEnNucleo_)
+{
+}
+
+ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
+{
+    if (this != &otro) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = std::exchange(otro.descriptor_, -1);
+        ruta_ = std::move(otro.ruta_);
+        copiaEnNucleo_ = otro.copiaEnNucleo_;
+    }
+    return *this;
+}
+
+ArchivoBloques::~ArchivoBloques()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
+{
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta))
+        throw ErrorES(fallo, ruta);
+    if (!nombreFiel(ruta))
+        throw ErrorES(EILSEQ, ruta);
+    // O_NONBLOCK: a FIFO or a terminal named by mistake must fail or end,
+    // never wait for a peer. Regular files ignore it.
+    const int modo = (acceso == Acceso::Lectura ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NONBLOCK;
+    const int descriptor = ::open(nativo(ruta).constData(), modo);
+    if (descriptor < 0)
+        throw ErrorES(errno, ruta);
+    ArchivoBloques archivo(descriptor, ruta);
+    struct stat datos {};
+    if (::fstat(descriptor, &datos) != 0)
+        archivo.fallar(errno);
+    // A folder opens read-only without complaint; refuse it here rather
+    // than at its first read.
+    if (S_ISDIR(datos.st_mode))
+        archivo.fallar(EISDIR);
+    // A pipe, a device or a socket has no size to copy up to: a pipe gives
+    // whatever its writer sends, /dev/zero never ends. Only files are joined.
+    if (acceso == Acceso::Lectura && !S_ISREG(datos.st_mode))
+        throw ErrorES::noEsArchivo(ruta);
+    return archivo;
+}
+
+std::optional<ArchivoBloques> ArchivoBloques::crear(const QString &ruta)
+{
+    if (const int fallo = falloProgramado(Operacion::Crear, ruta))
+        throw ErrorES(fallo, ruta);
+    if (!nombreFiel(ruta))
+        throw ErrorES(EILSEQ, ruta);
+    // Exclusive, so that a file another program made under the name a
+    // moment ago is never emptied or taken for the join's own.
+    QByteArray nombre = nativo(ruta);
+    for (int enlaces = 0; enlaces <= EnlacesSeguidos; ++enlaces) {
+        const int descriptor = ::open(nombre.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (descriptor >= 0)
+            return ArchivoBloques(descriptor, ruta);
+        if (errno != EEXIST)
+            throw ErrorES(errno, ruta);
+        nombre = adondeLlevaElEnlaceRoto(nombre);
+        if (nombre.isNull())
+            return std::nullopt;
+    }
+    throw ErrorES(ELOOP, ruta);
+}
+
+qint64 ArchivoBloques::tamanyo() const
+{
+    if (const int fallo = falloProgramado(Operacion::Tamanyo, ruta_))
+        fallar(fallo);
+    struct stat datos {};
+    if (::fstat(descriptor_, &datos) != 0)
+        fallar(errno);
+    return datos.st_size;
+}
+
+void ArchivoBloques::situar(qint64 posicion)
+{
+    if (const int fallo = falloProgramado(Operacion::Situar, ruta_))
+        fallar(fallo);
+    if (::lseek(descriptor_, posicion, SEEK_SET) < 0)
+        fallar(errno);
+}
+
+qint64 ArchivoBloques::leer(char *destino, qint64 cuantos)
+{
+    for (;;) {
+        const ssize_t leidos = ::read(descriptor_, destino, size_t(cuantos));
+        if (leidos >= 0)
+            return leidos;
+        if (errno != EINTR)
+            fallar(errno);
+    }
+}
+
+void ArchivoBloques::escribirBloque(const char *origen, qint64 cuantos)
+{
+    if (const int fallo = falloProgramado(Operacion::Escribir, ruta_))
+        fallar(fallo);
+    while (cuantos > 0) {
+        const ssize_t escritos = ::write(descriptor_, origen, size_t(cuantos));
+        if (escritos < 0) {
+            if (errno == EINTR)
+                continue;
+            fallar(errno);
+        }
+        // A write that takes nothing would loop for ever; the disk is full.
+        if (escritos == 0)
+            fallar(ENOSPC);
+        origen += escritos;
+        cuantos -= escritos;
+    }
+}
+
+qint64 ArchivoBloques::copiarBloque(ArchivoBloques &destino, qint64 cuantos, qint64 tope, char *bufer)
+{
+    // One block is one read, whichever way its bytes go.
+    if (const int fallo = falloProgramado(Operacion::Leer, ruta_))
+        fallar(fallo);
+    // The kernel copies all it reads, so it is asked only when everything
+    // it may return fits under the cap. Every source's last, partial block
+    // and the pass of 0 bytes that ends it ask for more than is left, so
+    // they are read here and cut at the cap: a file that grew meanwhile
+    // gives no more than its size.
+    if (copiaEnNucleo_ && copiaEnNucleoPermitida && tope >= cuantos) {
+        for (;;) {
+            const int respuestaProgramada = falloProgramado(Operacion::CopiarEnNucleo, ruta_);
+            if (respuestaProgramada)
+                errno = respuestaProgramada;
+            const ssize_t copiados =
+                respuestaProgramada ? -1
+                                    : ::copy_file_range(descriptor_, nullptr, destino.descriptor_, nullptr,
+                                                        size_t(cuantos), 0);
+            if (copiados > 0)
+                return copiados;
+            if (copiados < 0 && errno == EINTR)
+                continue;
+            // Refused, or 0 before the size taken at open was reached, which
+            // some file systems answer instead of copying: read and write
+            // from here on. Nothing was copied, so nothing is lost or
+            // written twice; if a file really fails, the read or the write
+            // says so with its own error.
+            if (copiados == 0 || copiaRehusada(errno)) {
+                copiaEnNucleo_ = false;
+                break;
+            }
+            // Out of room or not allowed to grow is the destination's fault.
+            if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+                destino.fallar(errno);
+            fallar(errno);
+        }
+    }
+    const qint64 escritos = std::min(leer(bufer, cuantos), tope);
+    destino.escribirBloque(bufer, escritos);
+    return escritos;
+}
+
+void usarCopiaEnNucleo(bool usar)
+{
+    copiaEnNucleoPermitida = usar;
+}
+
+void ArchivoBloques::truncar(qint64 longitud)
+{
+    if (const int fallo = falloProgramado(Operacion::Truncar, ruta_))
+        fallar(fallo);
+    if (::ftruncate(descriptor_, longitud) != 0)
+        fallar(errno);
+}
+
+void ArchivoBloques::cerrar()
+{
+    const int fallo = falloProgramado(Operacion::Cerrar, ruta_);
+    const int descriptor = std::exchange(descriptor_, -1);
+    // Linux releases the descriptor even when close reports an error, so it
+    // is never retried; the error itself (a delayed write failure) is real.
+    if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
+        fallar(errno);
+    if (fallo)
+        fallar(fallo);
+}
+
+IdentidadDeArchivo ArchivoBloques::identidad() const
+{
+    struct stat datos {};
+    if (::fstat(descriptor_, &datos) != 0)
+        fallar(errno);
+    // Asked of files only: a device would take the request for one of its
+    // own. The file systems that answer write an unsigned int.
+    unsigned int generacion = 0;
+    if (S_ISREG(datos.st_mode) && ::ioctl(descriptor_, FS_IOC_GETVERSION, &generacion) != 0)
+        generacion = 0;
+    return {quint64(datos.st_dev), quint64(datos.st_ino), generacion};
+}
+
+bool FileExists(const QString &ruta)
+{
+    struct stat datos {};
+    return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
+}
+
+int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
+{
+    if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
+        return fallo;
+    // A destination named by a link was created at the link's end.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nativo(ruta).constData(), nullptr),
+                                                          &std::free);
+    struct stat datos {};
+    // Nothing there any more is as good as removed.
+    if (!real || ::lstat(real.get(), &datos) != 0)
+        return errno == ENOENT ? 0 : errno;
+    // Someone else's file in its place is not the join's to remove. The
+    // join held the file it created open from its last look under this
+    // name until just now, so no other file can have taken its number:
+    // device and inode tell.
+    if (quint64(datos.st_dev) != creado.dispositivo || quint64(datos.st_ino) != creado.inodo)
+        return 0;
+    return ::unlink(real.get()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+bool mismoArchivo(const QString &a, const QString &b)
+{
+    struct stat uno {}, dos {};
+    return ::stat(nativo(a).constData(), &uno) == 0 && ::stat(nativo(b).constData(), &dos) == 0
+        && uno.st_dev == dos.st_dev && uno.st_ino == dos.st_ino;
+}
+
+qint64 longitudDe(const QString &ruta)
+{
+    struct stat datos {};
+    return ::stat(nativo(ruta).constData(), &datos) == 0 ? qint64(datos.st_size) : -1;
+}
+
+} // namespace plataforma
