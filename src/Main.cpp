@@ -93,9 +93,18 @@ QString textoDeAyudaLiteral(const QString &texto)
     return QStringLiteral("<p style='white-space:pre'>") + texto.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+// Whether the address spells its file's name in UTF-8. A name that is not
+// has no exact path here: its bad bytes would read as U+FFFD, which spells
+// the name of another file.
+bool nombreEnUtf8(const QUrl &url)
+{
+    const QByteArray nombre = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return QString::fromUtf8(nombre).toUtf8() == nombre;
+}
+
 // The files of this machine among the dropped addresses, in the drop's
-// order. Folders, addresses of other machines or other schemes, and names
-// that are not absolute are left out.
+// order. Folders, addresses of other machines or other schemes, names that
+// are not absolute and names not in UTF-8 are left out.
 QStringList archivosLocales(const QMimeData *datos)
 {
     QStringList rutas;
@@ -106,7 +115,7 @@ QStringList archivosLocales(const QMimeData *datos)
             continue;
         if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
             url.setHost(QString());
-        if (!url.host().isEmpty())
+        if (!url.host().isEmpty() || !nombreEnUtf8(url))
             continue;
         const QString ruta = url.toLocalFile();
         const QFileInfo info(ruta);

@@ -12,11 +12,13 @@
 #include "plataforma/Fallos.h"
 
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -308,6 +310,8 @@ void PruebaEntradas::nombresRaros_data()
     QTest::newRow("letras no ASCII") << QStringLiteral("canción ñandú Ærø 日本語 😀.mp3");
     QTest::newRow("lo que un shell interpretaria") << "$HOME `id` $(id) *?[a] ; | & > <.mpg";
     QTest::newRow("barra invertida") << "C:\\Videos\\parte 1.mpg";
+    // A real name: bytes EF BF BD, valid UTF-8.
+    QTest::newRow("U+FFFD") << QStringLiteral("caf\uFFFD.mpg");
 }
 
 void PruebaEntradas::nombresRaros()
@@ -330,8 +334,8 @@ void PruebaEntradas::nombresRaros()
 void PruebaEntradas::nombreQueNoEsUtf8NuncaAbreOtroArchivo_data()
 {
     QTest::addColumn<bool>("comoDestino");
-    QTest::newRow("como origen") << false;
-    QTest::newRow("como destino") << true;
+    QTest::newRow("soltado como origen") << false;
+    QTest::newRow("escrito como destino") << true;
 }
 
 void PruebaEntradas::nombreQueNoEsUtf8NuncaAbreOtroArchivo()
@@ -340,8 +344,10 @@ void PruebaEntradas::nombreQueNoEsUtf8NuncaAbreOtroArchivo()
 
     // "café.mpg" written in Latin-1: the é is byte E9, which UTF-8 cannot
     // decode. Qt's folder listings, and with them the file dialogs, leave
-    // such a name out; it can only be typed, with U+FFFD in place of the
-    // byte, and that is the UTF-8 name of another file.
+    // such a name out; a file manager drops it as %E9 in its address. Read
+    // as text, the byte becomes U+FFFD, and "caf\uFFFD.mpg" is the real
+    // name of its neighbour. A typed name can hold half a surrogate pair,
+    // which has no encoding: written out, it would be U+FFFD too.
     const QByteArray crudo = QFile::encodeName(carpeta->path()) + "/caf\xe9.mpg";
     const QByteArray suyo = bytesDePrueba(3000, 77);
     {
@@ -353,27 +359,35 @@ void PruebaEntradas::nombreQueNoEsUtf8NuncaAbreOtroArchivo()
     // Qt could not remove it with the folder either.
     const auto borrarlo = qScopeGuard([&] { ::unlink(crudo.constData()); });
     QVERIFY(QDir(carpeta->path()).entryList(QDir::Files).isEmpty());
-    const QString comoSeMuestra = QFile::decodeName(crudo);
-    QVERIFY(comoSeMuestra.contains(QChar::ReplacementCharacter));
+    const QString vecino = ruta(QStringLiteral("caf\uFFFD.mpg"));
+    QCOMPARE(QFile::decodeName(crudo), vecino);
     const QByteArray senuelo = bytesDePrueba(4000, 78);
-    escribirArchivo(comoSeMuestra, senuelo);
+    escribirArchivo(vecino, senuelo);
     const QByteArray primero = listar({QStringLiteral("a.mpg")});
 
     QList<Respondedor::Caja> cajas;
     if (comoDestino) {
-        cajas = juntar(comoSeMuestra);
+        cajas = juntar(ruta(QStringLiteral("caf")) + QChar(0xD800) + QStringLiteral(".mpg"));
+        comprobarError(cajas, QStringLiteral("Invalid filename."));
     } else {
-        lista()->addItem(comoSeMuestra);
+        // Left out of the drop, as a folder is; the rest of the drop is taken.
+        QMimeData datos;
+        datos.setUrls({QUrl::fromEncoded("file://" + crudo.toPercentEncoding("/")),
+                       QUrl::fromLocalFile(ruta(QStringLiteral("b.mpg")))});
+        escribirArchivo(ruta(QStringLiteral("b.mpg")), "b");
+        QVERIFY(soltar(ventanas->form1, lista()->mapTo(&ventanas->form1, lista()->rect().center()), datos)
+                    .aceptadoAlSoltar);
+        QCOMPARE(entradas(), QStringList({ruta(QStringLiteral("a.mpg")), ruta(QStringLiteral("b.mpg"))}));
         cajas = juntar(ruta(QStringLiteral("destino.mpg")));
-        QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), primero);
+        QCOMPARE(cajas.value(0).titulo, QStringLiteral("Finalizado"));
+        QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), primero + "b");
     }
 
-    comprobarError(cajas, QStringLiteral("Invalid filename."));
     QFile porBytes;
     QVERIFY(porBytes.open(::open(crudo.constData(), O_RDONLY), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
     QCOMPARE(porBytes.readAll(), suyo);
     porBytes.close();
-    QCOMPARE(leerArchivo(comoSeMuestra), senuelo);
+    QCOMPARE(leerArchivo(vecino), senuelo);
     comprobarQueLaSiguienteTermina();
 }
 

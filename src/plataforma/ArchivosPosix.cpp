@@ -25,14 +25,15 @@ namespace {
 
 bool copiaEnNucleoPermitida = true;
 
-// Whether the name reaches the system as the very name that was shown. A
-// name on disk that is not valid UTF-8 has no exact QString: decoded, its
-// bad bytes become U+FFFD, and encoding that again names another file. A
-// NUL would cut the name short.
+// Whether the name reaches the system as the very name that was shown: a
+// half of a surrogate pair has no encoding of its own and would be written
+// as U+FFFD, the name of another file; a NUL would cut the name short.
+// U+FFFD itself is a character like any other. A name on disk that is not
+// valid UTF-8 never gets here: the dialogs do not list it and a drop
+// leaves it out.
 bool nombreFiel(const QString &ruta)
 {
-    return !ruta.contains(QChar::ReplacementCharacter) && !ruta.contains(QChar::Null)
-        && QFile::decodeName(QFile::encodeName(ruta)) == ruta;
+    return !ruta.contains(QChar::Null) && QFile::decodeName(QFile::encodeName(ruta)) == ruta;
 }
 
 // The name as the system takes it; empty, which names no file, when it
