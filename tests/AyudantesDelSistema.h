@@ -2,7 +2,8 @@
 #pragma once
 
 // What the tests ask of the system itself, on Linux and on Windows: which
-// of their own files are still open, and permissions that hold for root.
+// of their own files are still open, permissions that hold for root,
+// second names for a file, and a file put in another's place.
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +24,8 @@
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 #ifdef Q_OS_WIN
@@ -45,6 +48,45 @@ inline int descriptoresEn(const QString &carpeta)
     return cuantos;
 }
 
+// Makes `enlace` a second name (a hard link) of the file `archivo`.
+inline bool enlaceDuro(const QString &archivo, const QString &enlace)
+{
+    return ::CreateHardLinkW(QDir::toNativeSeparators(enlace).toStdWString().c_str(),
+                             QDir::toNativeSeparators(archivo).toStdWString().c_str(), nullptr);
+}
+
+// Moves the file `nuevo` to the name `viejo`, over the file that had it, as
+// another program that saves a file does.
+inline bool ponerEnLugarDe(const QString &nuevo, const QString &viejo)
+{
+    return ::MoveFileExW(QDir::toNativeSeparators(nuevo).toStdWString().c_str(),
+                         QDir::toNativeSeparators(viejo).toStdWString().c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+// Holds `ruta` open with no sharing at all while it lives, as a program
+// that locks its file does.
+class ArchivoBloqueado
+{
+public:
+    explicit ArchivoBloqueado(const QString &ruta)
+        : manejador_(::CreateFileW(QDir::toNativeSeparators(ruta).toStdWString().c_str(), GENERIC_READ, 0,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~ArchivoBloqueado()
+    {
+        if (manejador_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(manejador_);
+    }
+    ArchivoBloqueado(const ArchivoBloqueado &) = delete;
+    ArchivoBloqueado &operator=(const ArchivoBloqueado &) = delete;
+
+    bool vale() const { return manejador_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE manejador_;
+};
+
 // Windows applies a read-only file's attribute to every user alike.
 class ComoUnUsuario
 {
@@ -53,6 +95,16 @@ public:
 };
 
 #else
+
+inline bool enlaceDuro(const QString &archivo, const QString &enlace)
+{
+    return ::link(QFile::encodeName(archivo).constData(), QFile::encodeName(enlace).constData()) == 0;
+}
+
+inline bool ponerEnLugarDe(const QString &nuevo, const QString &viejo)
+{
+    return ::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(viejo).constData()) == 0;
+}
 
 // How many of this process's descriptors name a file under `carpeta`: the
 // test's own files, never the eventfds, pipes and buffers of Qt's threads.

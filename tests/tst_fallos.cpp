@@ -44,8 +44,24 @@ struct ErrorPlaneado
     QString texto;
 };
 
+// Each system's own numbers: errno on Linux, GetLastError() on Windows,
+// where only 2 to 5 have texts of their own and the rest show their number.
 ErrorPlaneado errorPara(Operacion operacion)
 {
+#ifdef Q_OS_WIN
+    switch (operacion) {
+    case Operacion::Abrir: return {5, QStringLiteral("File access denied.")}; // ERROR_ACCESS_DENIED
+    case Operacion::Crear: return {112, QStringLiteral("I/O error 112.")}; // ERROR_DISK_FULL
+    case Operacion::Tamanyo: return {6, QStringLiteral("I/O error 6.")}; // ERROR_INVALID_HANDLE
+    case Operacion::Situar: return {131, QStringLiteral("I/O error 131.")}; // ERROR_NEGATIVE_SEEK
+    case Operacion::Leer: return {23, QStringLiteral("I/O error 23.")}; // ERROR_CRC
+    case Operacion::Escribir: return {39, QStringLiteral("I/O error 39.")}; // ERROR_HANDLE_DISK_FULL
+    case Operacion::Cerrar: return {64, QStringLiteral("I/O error 64.")}; // ERROR_NETNAME_DELETED
+    case Operacion::Borrar: return {32, QStringLiteral("I/O error 32.")}; // ERROR_SHARING_VIOLATION
+    case Operacion::Truncar: return {33, QStringLiteral("I/O error 33.")}; // ERROR_LOCK_VIOLATION
+    case Operacion::CopiarEnNucleo: return {8, QStringLiteral("I/O error 8.")}; // never asked for on Windows
+    }
+#else
     switch (operacion) {
     case Operacion::Abrir: return {EACCES, QStringLiteral("File access denied.")};
     case Operacion::Crear: return {ENOSPC, QStringLiteral("I/O error 28.")};
@@ -58,6 +74,7 @@ ErrorPlaneado errorPara(Operacion operacion)
     case Operacion::Truncar: return {ETXTBSY, QStringLiteral("I/O error 26.")};
     case Operacion::CopiarEnNucleo: return {ENOMEM, QStringLiteral("I/O error 12.")};
     }
+#endif
     return {};
 }
 
@@ -273,8 +290,15 @@ void PruebaFallos::laTablaCubreCadaOperacion()
     todas += trazar(false, CancelarTras) + trazar(true, CancelarTras);
     for (Operacion operacion : {Operacion::Abrir, Operacion::Crear, Operacion::Tamanyo, Operacion::Situar,
                                 Operacion::Leer, Operacion::Escribir, Operacion::Cerrar,
-                                Operacion::Borrar, Operacion::Truncar, Operacion::CopiarEnNucleo})
+                                Operacion::Borrar, Operacion::Truncar})
         QVERIFY2(cuantasDe(todas, operacion) > 0, qPrintable(plataforma::nombreDe(operacion)));
+    // Windows has no copy between two open files: every block is read and
+    // written.
+#ifdef Q_OS_WIN
+    QCOMPARE(cuantasDe(todas, Operacion::CopiarEnNucleo), 0);
+#else
+    QVERIFY(cuantasDe(todas, Operacion::CopiarEnNucleo) > 0);
+#endif
 }
 
 void PruebaFallos::cadaLlamadaQueFalla_data()
@@ -476,6 +500,10 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     QFETCH(QString, como);
     QFETCH(int, cancelarTras);
     QFETCH(QString, caja);
+#ifdef Q_OS_WIN
+    if (operacion == Operacion::Leer)
+        QSKIP("Linux only: Windows lets no other program rename over or remove a file the join holds open");
+#endif
 
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
     const QByteArray ajeno = bytesDePrueba(5000, 60);
@@ -490,7 +518,7 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
                                                                    : junta.destino;
         escribirArchivo(donde, ajeno);
         if (donde != junta.destino)
-            QCOMPARE(::rename(QFile::encodeName(donde).constData(), QFile::encodeName(junta.destino).constData()), 0);
+            QVERIFY(ponerEnLugarDe(donde, junta.destino));
     });
 
     QVERIFY(puesto);
@@ -518,6 +546,10 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data()
     QTest::addColumn<int>("codigo");
     QTest::addColumn<int>("numero");
     QTest::addColumn<bool>("escrituraFalla");
+#ifdef Q_OS_WIN
+    QTest::newRow("sin copia en el nucleo") << 0 << 0 << false;
+    return;
+#endif
 
     // The kernel's copies of the fixture, one per full block: a's first,
     // b's two, c's first.
@@ -538,6 +570,9 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
     QFETCH(int, codigo);
     QFETCH(int, numero);
     QFETCH(bool, escrituraFalla);
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: the kernel's copy between two files (copy_file_range) and its refusals");
+#endif
 
     Junta junta(*ventanas, carpeta->path(), false);
     plataforma::programarFallo(Operacion::CopiarEnNucleo, numero, codigo);

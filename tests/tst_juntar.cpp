@@ -14,10 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 
 // Sources by name and size, in list order.
@@ -213,6 +209,12 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
     QFETCH(int, fila);
     QFETCH(int, bloques);
 
+#ifdef Q_OS_WIN
+    if (destino == QLatin1String("enlace"))
+        QSKIP("Linux only: a symbolic link's end; Windows users make shortcuts, which are files of their own");
+    if (destino == QLatin1String("sustituido"))
+        QSKIP("Linux only: Windows lets no other program rename over or remove a file the join holds open");
+#endif
     const QString nombre = ruta(QStringLiteral("destino.mpg"));
     const QString alFinal = ruta(QStringLiteral("otra/final.mpg"));
     const QByteArray previo = bytesDePrueba(12345, 50);
@@ -232,9 +234,7 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
                 return;
             sustituido = true;
             escribirArchivo(ruta(QStringLiteral("ajeno.mpg")), previo);
-            QCOMPARE(std::rename(QFile::encodeName(ruta(QStringLiteral("ajeno.mpg"))).constData(),
-                                 QFile::encodeName(nombre).constData()),
-                     0);
+            QVERIFY(ponerEnLugarDe(ruta(QStringLiteral("ajeno.mpg")), nombre));
         });
     }
     cancelarEn(contexto, fila, bloques);
@@ -358,10 +358,13 @@ void PruebaJuntar::destinoQueEsUnOrigenSeRehusa()
 
     QDir(carpeta->path()).mkdir(QStringLiteral("sub"));
     listar({{"a.mpg", 500}, {"b.mpg", 700}});
+#ifdef Q_OS_WIN
+    if (destino == QLatin1String("enlace.mpg"))
+        QSKIP("Linux only: a symbolic link; Windows users make shortcuts, which are files of their own");
+#else
     QVERIFY(QFile::link(ruta(QStringLiteral("b.mpg")), ruta(QStringLiteral("enlace.mpg"))));
-    QCOMPARE(::link(QFile::encodeName(ruta(QStringLiteral("b.mpg"))).constData(),
-                    QFile::encodeName(ruta(QStringLiteral("duro.mpg"))).constData()),
-             0);
+#endif
+    QVERIFY(enlaceDuro(ruta(QStringLiteral("b.mpg")), ruta(QStringLiteral("duro.mpg"))));
     const QByteArray b = leerArchivo(ruta(QStringLiteral("b.mpg")));
 
     Respondedor respondedor;

@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QUrl>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <memory>
@@ -65,12 +67,25 @@ void PruebaPlataforma::textosDeErroresReales_data()
     QTest::newRow("carpeta que no existe")
         << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + "/no/hay/x.mpg"); })
         << "Invalid filename";
-    QTest::newRow("nombre demasiado largo")
-        << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + '/' + QString(300, 'x')); })
-        << "Invalid filename";
     QTest::newRow("carpeta como origen")
         << Operacion([](const QString &c) { (void)ArchivoBloques::abrir(c, ArchivoBloques::Acceso::Lectura); })
         << "File access denied";
+#ifdef Q_OS_WIN
+    // Windows' own numbers: 123 is ERROR_INVALID_NAME, 32 a sharing violation.
+    QTest::newRow("nombre demasiado largo")
+        << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + '/' + QString(300, 'x')); })
+        << "I/O error 123";
+    QTest::newRow("origen que otro programa tiene sin compartir") << Operacion([](const QString &c) {
+        escribirArchivo(c + "/a.mpg", "abc");
+        ArchivoBloqueado bloqueado(c + "/a.mpg");
+        if (!bloqueado.vale())
+            qFatal("cannot lock the fixture");
+        (void)ArchivoBloques::abrir(c + "/a.mpg", ArchivoBloques::Acceso::Lectura);
+    }) << "I/O error 32";
+#else
+    QTest::newRow("nombre demasiado largo")
+        << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + '/' + QString(300, 'x')); })
+        << "Invalid filename";
     QTest::newRow("disco lleno") << Operacion([](const QString &) {
         auto lleno = ArchivoBloques::abrir("/dev/full", ArchivoBloques::Acceso::Escritura);
         lleno.escribirBloque("abc", 3);
@@ -87,6 +102,7 @@ void PruebaPlataforma::textosDeErroresReales_data()
         char bufer[10001];
         (void)fuente.copiarBloque(lleno, sizeof bufer, 50, bufer);
     }) << "I/O error 28";
+#endif
 }
 
 void PruebaPlataforma::copiaPorBloquesHastaElTope_data()
@@ -106,6 +122,10 @@ void PruebaPlataforma::copiaPorBloquesHastaElTope()
     QFETCH(bool, enNucleo);
     QFETCH(QString, carpetaOrigen);
 
+#ifdef Q_OS_WIN
+    if (enNucleo)
+        QSKIP("Linux only: the kernel's copy between two files (copy_file_range)");
+#endif
     QTemporaryDir carpeta;
     std::unique_ptr<QTemporaryDir> otraCarpeta;
     if (!carpetaOrigen.isEmpty()) {
@@ -202,7 +222,11 @@ void PruebaPlataforma::copiaDeUnOrigen()
     QCOMPARE(leerArchivo(destino), previo + datos + datos.left(2 * b));
 
     // Into itself, however named: refused before a byte is read.
+#ifdef Q_OS_WIN
+    QVERIFY(enlaceDuro(origen, carpeta.filePath(QStringLiteral("enlace.mpg"))));
+#else
     QVERIFY(QFile::link(origen, carpeta.filePath(QStringLiteral("enlace.mpg"))));
+#endif
     plataforma::DestinoDeLaJunta enlace(carpeta.filePath(QStringLiteral("enlace.mpg")));
     QVERIFY_THROWS_EXCEPTION(plataforma::ErrorES,
                              plataforma::copiarOrigen(origen, enlace, TamanyoBloque, bufer.get()));
@@ -238,7 +262,11 @@ void PruebaPlataforma::crearSoloSiElNombreEstaLibre()
             escribirArchivo(nombre, previo);
             break;
         }
+#ifdef Q_OS_WIN
+        QSKIP("Linux only: symbolic links; Windows users make shortcuts, which are files of their own");
+#else
         QVERIFY(::symlink(QFile::encodeName(enlace).constData(), QFile::encodeName(nombre).constData()) == 0);
+#endif
         nombre = QFileInfo(nombre).absolutePath() + QLatin1Char('/') + enlace;
     }
 

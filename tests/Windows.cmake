@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The tests of the Windows build, run under Wine by ctest (the build's
+# CMAKE_CROSSCOMPILING_EMULATOR): each once offscreen and once, as
+# <name>_windows, on Qt's windows platform, drawn by Wine on an Xvfb of its
+# own. Wine hands the Windows program only the variables named WINE<name>,
+# as <name>; Qt Test writes to the console only when told to.
+#
+# Not here, by design, because what they test is Linux's own: tst_entradas
+# (FIFOs, device nodes, file systems mounted in a namespace of their own,
+# file names that are not UTF-8), tst_escritorio (xdg-open and the portal),
+# tst_wayland, tst_altadensidad and tst_accesibilidad (Qt's Linux platform
+# plugins and AT-SPI), the install and Debian package checks, and the
+# kernel's copy (copy_file_range) and its refusals. Cases of the suites
+# below that need Linux say so when they skip.
+set(entorno_wine
+    "WINEPREFIX=${PROJECT_BINARY_DIR}/wine"
+    "WINEDEBUG=-all"
+    # No prompts to install .NET or a browser engine, which no test needs.
+    "WINEDLLOVERRIDES=mscoree,mshtml="
+    "WINEQT_FORCE_STDERR_LOGGING=1"
+    "LANG=C.UTF-8")
+
+function(tarviq_prueba nombre)
+    set(idioma "LANG=C.UTF-8")
+    if(ARGN)
+        set(idioma "${ARGN}")
+    endif()
+    add_executable(${nombre} ${nombre}.cpp Ayudantes.h)
+    target_link_libraries(${nombre} PRIVATE tarviq_ventanas Qt6::Test)
+    add_test(NAME ${nombre} COMMAND ${nombre})
+    add_test(NAME ${nombre}_windows
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xvfb.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${nombre}>)
+    set_tests_properties(${nombre} PROPERTIES ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=offscreen;${idioma}")
+    set_tests_properties(${nombre}_windows PROPERTIES ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=windows;${idioma}")
+    set_tests_properties(${nombre} ${nombre}_windows PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+endfunction()
+
+tarviq_prueba(tst_juntar)
+tarviq_prueba(tst_plataforma)
+tarviq_prueba(tst_ventana)
+tarviq_prueba(tst_acerca)
+tarviq_prueba(tst_fallos)
+tarviq_prueba(tst_idioma "LANG=es_ES.UTF-8")
