@@ -5,7 +5,11 @@
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 TForm2 *Form2 = nullptr;
 
@@ -101,6 +105,26 @@ bool TForm2::eventFilter(QObject *objeto, QEvent *evento)
     for (const Enlace &enlace : enlaces()) {
         if (objeto != enlace.etiqueta)
             continue;
+        if (evento->type() == QEvent::Paint && enlace.etiqueta->hasFocus()) {
+            // The link as always, then the style's focus frame over it.
+            objeto->event(evento);
+            QPainter pintor(enlace.etiqueta);
+            QStyleOptionFocusRect marco;
+            marco.initFrom(enlace.etiqueta);
+            marco.backgroundColor = palette().color(QPalette::Window);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &marco, &pintor, enlace.etiqueta);
+            return true;
+        }
+        if (evento->type() == QEvent::KeyPress) {
+            // Reached with Tab, a link opens with Enter or Space, as a
+            // button presses; held down, once.
+            const auto *tecla = static_cast<QKeyEvent *>(evento);
+            if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter && tecla->key() != Qt::Key_Space)
+                continue;
+            if (!tecla->isAutoRepeat())
+                (this->*enlace.alPulsar)();
+            return true;
+        }
         if (evento->type() == QEvent::MouseMove) {
             Label6MouseMove(enlace.etiqueta);
         } else if (evento->type() == QEvent::MouseButtonRelease) {

@@ -29,8 +29,9 @@ public:
 protected:
     void showEvent(QShowEvent *evento) override;
     void mouseMoveEvent(QMouseEvent *evento) override;
-    // A label has no click or pointer signals; the links' events are taken
-    // here and handed to their handlers.
+    // A label has no click, key or pointer signals; the links' events are
+    // taken here and handed to their handlers. Reached with Tab, a link
+    // opens with Enter or Space and shows the style's focus frame.
     bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:

@@ -11,6 +11,7 @@
 #include "plataforma/Jpeg.h"
 #include "plataforma/Teclado.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
@@ -75,13 +76,29 @@ QString conExtension(const QString &ruta, const QString &extension)
     return ruta.chopped(nombre.size() - sinPuntos) + QLatin1Char('.') + extension;
 }
 
-// Connects a button to a handler of the window; an error the handler lets
-// escape is shown by the default error handler.
+// A handler of the window run so that an error it lets escape is shown by
+// the default error handler.
+template<typename Ventana>
+auto protegido(Ventana *ventana, void (Ventana::*manejador)())
+{
+    return [ventana, manejador] { plataforma::proteger([&] { (ventana->*manejador)(); }); };
+}
+
 template<typename Ventana>
 void alPulsar(QAbstractButton *boton, Ventana *ventana, void (Ventana::*manejador)())
 {
-    QObject::connect(boton, &QAbstractButton::clicked, ventana,
-                     [ventana, manejador] { plataforma::proteger([&] { (ventana->*manejador)(); }); });
+    QObject::connect(boton, &QAbstractButton::clicked, ventana, protegido(ventana, manejador));
+}
+
+// Runs the handler when `teclas` are pressed while `control` has the focus.
+template<typename Ventana>
+void alTeclear(QWidget *control, QKeyCombination teclas, Ventana *ventana, void (Ventana::*manejador)())
+{
+    auto *accion = new QAction(control);
+    accion->setShortcut(teclas);
+    accion->setShortcutContext(Qt::WidgetShortcut);
+    control->addAction(accion);
+    QObject::connect(accion, &QAction::triggered, ventana, protegido(ventana, manejador));
 }
 
 // A tooltip that shows `texto` as it is, even when it looks like markup
@@ -210,6 +227,9 @@ TForm1::TForm1(QWidget *parent)
     alPulsar(Salir, this, &TForm1::SalirClick);
     alPulsar(Acerca, this, &TForm1::AcercaClick);
     plataforma::pulsarConIntro(*this);
+    // The arrows take no focus; the list moves its chosen entry as they do.
+    alTeclear(Lista, QKeyCombination(Qt::AltModifier, Qt::Key_Up), this, &TForm1::ArribaClick);
+    alTeclear(Lista, QKeyCombination(Qt::AltModifier, Qt::Key_Down), this, &TForm1::AbajoClick);
 
     // The list and the rest of the window take no drops of their own, so a
     // drop anywhere on the window reaches it.

@@ -135,23 +135,29 @@ void PruebaAccesibilidad::controlesSinTexto_data()
 {
     QTest::addColumn<QString>("nombreVentana");
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("nombre");
-    QTest::newRow("flecha arriba") << "TForm1" << "Arriba" << "Subir";
-    QTest::newRow("flecha abajo") << "TForm1" << "Abajo" << "Bajar";
-    QTest::newRow("lista") << "TForm1" << "Lista" << "Archivos";
-    QTest::newRow("cartel principal") << "TForm1" << "Image1" << "TARVIQ - Une vídeos MPEG y audios MP3";
-    QTest::newRow("cartel de acerca") << "TForm2" << "Image1" << "Tarviq";
-    QTest::newRow("barra de progreso") << "TProgreso" << "BProgreso" << "Progreso";
+    QTest::addColumn<QAccessible::Text>("cual");
+    QTest::addColumn<QString>("texto");
+    const auto nombre = QAccessible::Name;
+    QTest::newRow("flecha arriba") << "TForm1" << "Arriba" << nombre << "Subir";
+    QTest::newRow("flecha abajo") << "TForm1" << "Abajo" << nombre << "Bajar";
+    QTest::newRow("lista") << "TForm1" << "Lista" << nombre << "Archivos";
+    // The arrows take no focus: the list says how to move from the keyboard.
+    QTest::newRow("lista, su descripcion") << "TForm1" << "Lista" << QAccessible::Description
+                                           << "Alt+Flecha arriba y Alt+Flecha abajo suben y bajan el archivo seleccionado";
+    QTest::newRow("cartel principal") << "TForm1" << "Image1" << nombre << "TARVIQ - Une vídeos MPEG y audios MP3";
+    QTest::newRow("cartel de acerca") << "TForm2" << "Image1" << nombre << "Tarviq";
+    QTest::newRow("barra de progreso") << "TProgreso" << "BProgreso" << nombre << "Progreso";
 }
 
 void PruebaAccesibilidad::controlesSinTexto()
 {
     QFETCH(QString, nombreVentana);
     QFETCH(QString, control);
-    QFETCH(QString, nombre);
-    QWidget *cual = ventana(nombreVentana)->findChild<QWidget *>(control);
-    QVERIFY(cual);
-    QCOMPARE(accesible(cual)->text(QAccessible::Name), nombre);
+    QFETCH(QAccessible::Text, cual);
+    QFETCH(QString, texto);
+    QWidget *widget = ventana(nombreVentana)->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QCOMPARE(accesible(widget)->text(cual), texto);
 }
 
 void PruebaAccesibilidad::elProgresoSeAnunciaDuranteUnaJunta()

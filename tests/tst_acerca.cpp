@@ -31,6 +31,7 @@ private Q_SLOTS:
     void subrayadoAlMoverElPuntero();
     void cadaEnlacePideSuDestino_data();
     void cadaEnlacePideSuDestino();
+    void tabRecorreLosEnlacesConUnMarcoVisible();
     void soltarFueraDelEnlaceNoLoAbre();
 
 private:
@@ -42,6 +43,8 @@ private:
     QStringList enlacesSubrayados() const;
     // Moves the pointer, with no button held, to `punto` of the About window.
     void moverA(QPoint punto) const;
+    // Presses Tab in the active About window until `destino` has the focus.
+    void tabularHasta(QWidget *destino) const;
 
     std::unique_ptr<Ventanas> ventanas;
 };
@@ -182,15 +185,29 @@ void PruebaAcerca::cadaEnlacePideSuDestino_data()
 {
     QTest::addColumn<QString>("enlace");
     QTest::addColumn<QString>("destino");
-    QTest::newRow("correo") << "Label4" << "mailto: bx@example.org";
-    QTest::newRow("pagina del autor") << "Label6" << "http://berulax.example.org";
-    QTest::newRow("pagina del programa") << "Label11" << "http://tarviq.example.net";
+    // A click, or the key pressed once Tab has brought the focus to the link.
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<Qt::KeyboardModifiers>("modificadores");
+
+    const QList<QPair<const char *, int>> maneras = {
+        {"clic", 0}, {"Intro", Qt::Key_Return}, {"Espacio", Qt::Key_Space}};
+    for (const auto &[como, tecla] : maneras) {
+        QTest::addRow("correo, %s", como) << "Label4" << "mailto: bx@example.org" << tecla << Qt::KeyboardModifiers();
+        QTest::addRow("pagina del autor, %s", como)
+            << "Label6" << "http://berulax.example.org" << tecla << Qt::KeyboardModifiers();
+        QTest::addRow("pagina del programa, %s", como)
+            << "Label11" << "http://tarviq.example.net" << tecla << Qt::KeyboardModifiers();
+    }
+    QTest::newRow("pagina del autor, Intro del teclado numerico")
+        << "Label6" << "http://berulax.example.org" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
 }
 
 void PruebaAcerca::cadaEnlacePideSuDestino()
 {
     QFETCH(QString, enlace);
     QFETCH(QString, destino);
+    QFETCH(int, tecla);
+    QFETCH(Qt::KeyboardModifiers, modificadores);
 
     QStringList pedidos;
     QList<plataforma::Ventana> ventanasPedidas;
@@ -204,7 +221,17 @@ void PruebaAcerca::cadaEnlacePideSuDestino()
     Form2->show();
     auto *etiqueta = Form2->findChild<QLabel *>(enlace);
     QVERIFY(etiqueta);
-    QTest::mouseClick(etiqueta, Qt::LeftButton);
+    if (tecla == 0) {
+        QTest::mouseClick(etiqueta, Qt::LeftButton);
+        // The pointer leaves no focus frame behind.
+        QVERIFY(!etiqueta->hasFocus());
+    } else {
+        tabularHasta(etiqueta);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(Form2->windowHandle(), Qt::Key(tecla), modificadores);
+        QTRY_COMPARE(pedidos.size(), 1);
+    }
 
     QCOMPARE(pedidos, QStringList{destino});
     QCOMPARE(ventanasPedidas, QList<plataforma::Ventana>{plataforma::Ventana::Normal});
@@ -213,6 +240,43 @@ void PruebaAcerca::cadaEnlacePideSuDestino()
     QCOMPARE(etiqueta->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(respondedor.cajas.isEmpty());
     QVERIFY(Form2->isVisible());
+}
+
+void PruebaAcerca::tabRecorreLosEnlacesConUnMarcoVisible()
+{
+    Form2->show();
+    tabularHasta(control<QPushButton>("Button1"));
+    if (QTest::currentTestFailed())
+        return;
+    QList<QImage> sinFoco;
+    for (const char *enlace : Enlaces)
+        sinFoco << control(enlace)->grab().toImage();
+
+    QStringList recorrido;
+    for (int i = 0; i < 4; ++i) {
+        QWidget *antes = QApplication::focusWidget();
+        QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != antes);
+        recorrido << QApplication::focusWidget()->objectName();
+        // Only the focused link shows the frame; the others look as ever.
+        for (int j = 0; j < sinFoco.size(); ++j) {
+            QLabel *enlace = control(Enlaces[j]);
+            QVERIFY2((enlace->grab().toImage() == sinFoco[j]) != enlace->hasFocus(), Enlaces[j]);
+        }
+    }
+    QCOMPARE(recorrido, QStringList({"Label4", "Label6", "Label11", "Button1"}));
+}
+
+void PruebaAcerca::tabularHasta(QWidget *destino) const
+{
+    Form2->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    for (int i = 0; i < 5 && QApplication::focusWidget() != destino; ++i) {
+        QWidget *antes = QApplication::focusWidget();
+        QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != antes);
+    }
+    QCOMPARE(QApplication::focusWidget(), destino);
 }
 
 void PruebaAcerca::soltarFueraDelEnlaceNoLoAbre()

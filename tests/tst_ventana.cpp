@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class PruebaVentana : public QObject
 {
@@ -300,17 +301,26 @@ void PruebaVentana::editarLaLista_data()
     QTest::newRow("eliminar tras entrar con tab quita la ultima")
         << "Eliminar" << abc << "tab" << 0 << 1 << QStringList{"a", "b"} << -1;
     QTest::newRow("eliminar la unica") << "Eliminar" << QStringList{"a"} << "" << -1 << 1 << nada << -1;
-    QTest::newRow("subir la del medio") << "Arriba" << abc << "clic" << 1 << 1 << QStringList{"b", "a", "c"} << 0;
-    QTest::newRow("subir la primera") << "Arriba" << abc << "clic" << 0 << 1 << abc << 0;
-    QTest::newRow("subir sin elegir") << "Arriba" << abc << "" << -1 << 1 << abc << -1;
-    QTest::newRow("subir la actual sin elegir") << "Arriba" << abc << "clic y ctrl+clic" << 1 << 1 << abc << -1;
-    QTest::newRow("subir en lista vacia") << "Arriba" << nada << "" << -1 << 1 << nada << -1;
-    QTest::newRow("bajar la del medio") << "Abajo" << abc << "clic" << 1 << 1 << QStringList{"a", "c", "b"} << 2;
-    QTest::newRow("bajar la ultima") << "Abajo" << abc << "clic" << 2 << 1 << abc << 2;
-    QTest::newRow("bajar sin elegir") << "Abajo" << abc << "" << -1 << 1 << abc << -1;
-    QTest::newRow("bajar la actual sin elegir") << "Abajo" << abc << "clic y ctrl+clic" << 1 << 1 << abc << -1;
-    QTest::newRow("bajar tras entrar con tab") << "Abajo" << abc << "tab" << 0 << 1 << abc << -1;
-    QTest::newRow("bajar en lista vacia") << "Abajo" << nada << "" << -1 << 1 << nada << -1;
+    // The arrows, clicked, and the same moves from the keyboard: Alt and
+    // the arrow key, pressed in the list.
+    const QList<std::tuple<const char *, QString, QStringList, QString, int, QStringList, int>> flechas = {
+        {"subir la del medio", "Arriba", abc, "clic", 1, {"b", "a", "c"}, 0},
+        {"subir la primera", "Arriba", abc, "clic", 0, abc, 0},
+        {"subir sin elegir", "Arriba", abc, "", -1, abc, -1},
+        {"subir la actual sin elegir", "Arriba", abc, "clic y ctrl+clic", 1, abc, -1},
+        {"subir en lista vacia", "Arriba", nada, "", -1, nada, -1},
+        {"bajar la del medio", "Abajo", abc, "clic", 1, {"a", "c", "b"}, 2},
+        {"bajar la ultima", "Abajo", abc, "clic", 2, abc, 2},
+        {"bajar sin elegir", "Abajo", abc, "", -1, abc, -1},
+        {"bajar la actual sin elegir", "Abajo", abc, "clic y ctrl+clic", 1, abc, -1},
+        {"bajar tras entrar con tab", "Abajo", abc, "tab", 0, abc, -1},
+        {"bajar en lista vacia", "Abajo", nada, "", -1, nada, -1},
+    };
+    for (const auto &[nombre, boton, antes, como, fila, despues, elegida] : flechas) {
+        QTest::newRow(nombre) << boton << antes << como << fila << 1 << despues << elegida;
+        QTest::addRow("%s, con Alt+%s", nombre, boton == QLatin1String("Arriba") ? "Flecha arriba" : "Flecha abajo")
+            << QStringLiteral("Alt+") + boton << antes << como << fila << 1 << despues << elegida;
+    }
 }
 
 void PruebaVentana::editarLaLista()
@@ -338,8 +348,23 @@ void PruebaVentana::editarLaLista()
         QCOMPARE(elegida(), -1);
         QCOMPARE(lista()->currentRow(), fila);
     }
-    for (int i = 0; i < veces; ++i)
-        QTest::mouseClick(control<QAbstractButton>(qPrintable(boton)), Qt::LeftButton);
+    if (boton.startsWith(QLatin1String("Alt+")) && !lista()->hasFocus()) {
+        // The keys go to the list: give it the focus, which changes no choice.
+        const int antesDelFoco = elegida();
+        ventanas->form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&ventanas->form1));
+        lista()->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(lista()->hasFocus());
+        QCOMPARE(elegida(), antesDelFoco);
+    }
+    for (int i = 0; i < veces; ++i) {
+        if (boton == QLatin1String("Alt+Arriba"))
+            QTest::keyClick(ventanas->form1.windowHandle(), Qt::Key_Up, Qt::AltModifier);
+        else if (boton == QLatin1String("Alt+Abajo"))
+            QTest::keyClick(ventanas->form1.windowHandle(), Qt::Key_Down, Qt::AltModifier);
+        else
+            QTest::mouseClick(control<QAbstractButton>(qPrintable(boton)), Qt::LeftButton);
+    }
 
     QCOMPARE(nombresEnLaLista(), despues);
     QCOMPARE(elegida(), elegidaDespues);
