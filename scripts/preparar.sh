@@ -1,29 +1,38 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Shared by scripts/run and scripts/test: installs what is missing, then
-# configures and builds into build/. Sourced, not run.
+# Shared by the scripts: installs what is missing, then configures and
+# builds into build/. Sourced, not run.
 
 raiz=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 carpeta_build=${TARVIQ_BUILD_DIR:-$raiz/build}
 
+# What building and running the program need: scripts/run installs these
+# and nothing more; every other script adds its own list to them.
 paquetes=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-translations-l10n libgl-dev
     libjpeg62-turbo-dev
     fonts-liberation2 fonts-dejavu-core
-    xdg-utils
-    # The Debian package and its checks: CPack's DEB generator (file,
-    # dpkg-shlibdeps) and desktop-file-validate.
-    dpkg-dev file desktop-file-utils
-    # The window suites once more on a real X server, and under a headless
-    # Wayland compositor.
-    xvfb xauth weston qt6-wayland
-    # The package's checks: lintian on the .deb, appstreamcli on its metainfo.
-    lintian appstream
+    # The help and the About window's links open with the desktop's
+    # handler; on Wayland the windows show through Qt's own plugin.
+    xdg-utils qt6-wayland
 )
+# scripts/package: CPack's DEB generator runs dpkg-shlibdeps and file.
+paquetes_del_paquete=(dpkg-dev file)
+# scripts/test: the package and its checks (desktop-file-validate,
+# lintian on the .deb, appstreamcli on its metainfo), and the window suites
+# once more on a real X server and under a Wayland compositor.
+paquetes_de_prueba=(
+    "${paquetes_del_paquete[@]}" desktop-file-utils lintian appstream
+    xvfb weston
+)
+# scripts/bench: the display servers it measures on, and ffmpeg, which
+# makes its MPEG and is timed beside the join.
+paquetes_de_medida=(xvfb weston ffmpeg)
 
+# instalar_lo_que_falta [PACKAGE...]: what the program needs, and these.
 instalar_lo_que_falta() {
     local faltan=()
-    for p in "${paquetes[@]}"; do
+    for p in "${paquetes[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || faltan+=("$p")
     done
     [ ${#faltan[@]} -eq 0 ] && return 0
@@ -56,10 +65,16 @@ pedir_a_root() {
     } >&2
 }
 
-construir() {
+# configurar [CMAKE OPTION...]
+configurar() {
     local extra=()
     # CI builds strictly: a warning fails it.
     [ "${CI:-}" = true ] && extra+=(-DTARVIQ_WARNINGS_AS_ERRORS=ON)
     cmake -S "$raiz" -B "$carpeta_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" "$@"
+}
+
+# construir [CMAKE OPTION...]: configures, then builds everything.
+construir() {
+    configurar "$@"
     cmake --build "$carpeta_build" -j "$(nproc)"
 }

@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The set-up on a machine that lacks packages. A user who is not root and
 # has no sudo is told the one apt-get command to run as root, and the
-# scripts stop; through sudo, apt-get still gets DEBIAN_FRONTEND; as root,
-# apt-get runs directly. scripts/package puts the package into a nested
-# folder that does not exist yet. dpkg-query, apt-get, sudo, cmake and cpack
+# scripts stop: scripts/run asks only for what building and running need,
+# scripts/test, scripts/bench and scripts/package add their own. Through
+# sudo, apt-get still gets DEBIAN_FRONTEND; as root, apt-get runs directly.
+# scripts/package puts the package into a nested folder that does not
+# exist yet. dpkg-query, apt-get, sudo, cmake and cpack
 # are stand-ins that record how they were called; the unprivileged runs are
 # made as nobody when the test runs as root.
 # Usage: preparacion.sh SOURCE_DIR
@@ -26,8 +28,10 @@ registro=$temporal/registro
 instalado=$temporal/instalado
 con_sudo=$temporal/con-sudo
 mkdir -p "$arbol/scripts" "$bin" "$con_sudo"
-cp "$fuente/scripts/preparar.sh" "$fuente/scripts/package" "$arbol/scripts/"
-for herramienta in bash dirname env grep id nproc; do
+for script in preparar.sh run test bench package; do
+    cp "$fuente/scripts/$script" "$arbol/scripts/"
+done
+for herramienta in bash dirname env grep id nproc realpath; do
     ln -s "$(command -v "$herramienta")" "$bin/$herramienta"
 done
 
@@ -64,26 +68,42 @@ chmod -R a+rX "$temporal"
 chmod a+w "$registro"
 
 source "$fuente/scripts/preparar.sh"
-orden_esperada="apt-get install --no-install-recommends ${paquetes[*]}"
 
-# Runs the set-up's install step with only the stand-ins and a few tools on
-# the PATH, as nobody if this test runs as root.
-instalar() {
+# Runs `bash -c "$1"` from the copied scripts folder with only the
+# stand-ins and a few tools on the PATH ($3 added), as nobody if this test
+# runs as root and $2 is not root.
+ejecutar() {
     local usuario=()
-    [ "$1" = root ] || [ "$(id -u)" -ne 0 ] || usuario=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    "${usuario[@]}" /usr/bin/env -i PATH="$bin${2:+:$2}" HOME=/ \
-        bash -c 'source "$1" && instalar_lo_que_falta' scripts/run "$arbol/scripts/preparar.sh" \
+    [ "$2" = root ] || [ "$(id -u)" -ne 0 ] || usuario=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    (cd "$arbol/scripts" && "${usuario[@]}" /usr/bin/env -i PATH="$bin${3:+:$3}" HOME=/ bash -c "$1") \
         > "$temporal/dijo" 2>&1
 }
+# The install step alone, as scripts/run makes it.
+instalar() { ejecutar 'source ./preparar.sh && instalar_lo_que_falta' "$@"; }
 
-# Not root, no sudo: the command to run as root, and a stop.
-if instalar usuario ""; then
-    fallo "the install step went on without sudo: $(cat "$temporal/dijo")"
-fi
-grep -qxF "    $orden_esperada" "$temporal/dijo" ||
-    fallo "no '$orden_esperada' in: $(cat "$temporal/dijo")"
-grep -qF "scripts/run again" "$temporal/dijo" || fallo "it does not say what to run again: $(cat "$temporal/dijo")"
-[ ! -s "$registro" ] || fallo "something ran: $(cat "$registro")"
+# Not root, no sudo: each script names what it needs in the one command to
+# run as root, and stops before anything runs.
+pide() {
+    local script=$1
+    shift
+    if ejecutar "bash ./$script" usuario ""; then
+        fallo "scripts/$script went on without sudo: $(cat "$temporal/dijo")"
+    fi
+    grep -qxF "    apt-get install --no-install-recommends $*" "$temporal/dijo" ||
+        fallo "scripts/$script does not ask for exactly $*: $(cat "$temporal/dijo")"
+    grep -qF "./$script again" "$temporal/dijo" || fallo "it does not say what to run again: $(cat "$temporal/dijo")"
+    [ ! -s "$registro" ] || fallo "something ran: $(cat "$registro")"
+}
+pide run "${paquetes[@]}"
+pide test "${paquetes[@]}" "${paquetes_de_prueba[@]}"
+pide bench "${paquetes[@]}" "${paquetes_de_medida[@]}"
+pide package "${paquetes[@]}" "${paquetes_del_paquete[@]}"
+# Starting the program installs no test or benchmark tool.
+for herramienta in xvfb weston lintian appstream desktop-file-utils dpkg-dev ffmpeg; do
+    case " ${paquetes[*]} " in
+        *" $herramienta "*) fallo "scripts/run installs $herramienta" ;;
+    esac
+done
 
 # Not root, with sudo: DEBIAN_FRONTEND crosses sudo's clean environment.
 instalar usuario "$con_sudo" || fallo "the install step failed: $(cat "$temporal/dijo")"
