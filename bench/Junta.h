@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The join's timing, and what it is measured against, in seconds:
+// - the join itself, through its windows, as "Juntar y guardar" starts
+//   it, until its final box shows;
+// - the course's floor: the join's own copy routine with what the course
+//   asks between blocks and nothing else, an event pass before each block
+//   and a shown bar set after it;
+// - the bare loop: the same copy routine with nothing between the blocks.
+// Each copies every source, in order, into a destination that is not there.
+
+#include <QStringList>
+
+class QProgressBar;
+class QWidget;
+class TForm1;
+
+double medirJunta(TForm1 &form1, const QString &destino);
+double medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra);
+double medirBucleDesnudo(const QStringList &origenes, const QString &destino);
+
+// Shows the window and waits until it is on the screen: a real display
+// shows it a little later, and until then nothing would be painted.
+void mostrarEnPantalla(QWidget &ventana);
+
+// Microseconds of an event pass with nothing to do, as the join makes
+// before every block.
+double microsegundosPorPase();
+
+// Microseconds of a change of one percent on `barra`, shown, followed by
+// the event pass before the next block.
+double microsegundosPorCambioDeLaBarra(QProgressBar &barra);
+
+// The event passes of a join of these sources: one before every block, the
+// last before the block that finds the end.
+qint64 pasesDeUnaJunta(const QStringList &origenes);
