@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renders each window to a PNG, as the README shows them:
-//   capturas <folder>
-// Runs on the offscreen platform; nothing is joined. With QT_SCALE_FACTOR=2
-// it writes the same windows at 200 %, as name@2x.png.
+//   capturas <folder> <videos folder>
+// The list holds three files of <videos folder>, written there unless they
+// are there already. Runs on the offscreen platform; nothing is joined.
+// With QT_SCALE_FACTOR=2 it writes the same windows at 200 %, as
+// name@2x.png.
 
 #include "Ayudantes.h"
 #include "Ventanas.h"
@@ -10,24 +12,29 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication aplicacion(argc, argv);
     plataforma::prepararAplicacion(aplicacion);
-    const QDir carpeta(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> <videos folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir carpeta(QString::fromLocal8Bit(argv[1]));
+    const QDir videos(QString::fromLocal8Bit(argv[2]));
+    if (!videos.mkpath(QStringLiteral(".")))
+        return 1;
 
     // The list is filled as a user fills it, with files dropped on the
     // window, so the buttons show as that leaves them.
-    const QTemporaryDir videos(QDir::tempPath() + QStringLiteral("/Vídeos-XXXXXX"));
-    if (!videos.isValid())
-        return 1;
     Ventanas ventanas;
     ventanas.form1.show();
-    listar(videos.path(), {{QStringLiteral("vacaciones-1.mpg"), 1},
-                           {QStringLiteral("vacaciones-2.mpg"), 1},
-                           {QStringLiteral("vacaciones-3.mpeg"), 1}});
+    listar(videos, {{QStringLiteral("vacaciones-1.mpg"), 1},
+                    {QStringLiteral("vacaciones-2.mpg"), 1},
+                    {QStringLiteral("vacaciones-3.mpeg"), 1}});
     lista()->setCurrentRow(1);
 
     ventanas.progreso.LOrigen->setText(videos.filePath(QStringLiteral("vacaciones-2.mpg")));
