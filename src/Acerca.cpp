@@ -119,11 +119,12 @@ bool TForm2::eventFilter(QObject *objeto, QEvent *evento)
             // Reached with Tab, a link opens with Enter or Space, as a
             // button presses; held down, once.
             const auto *tecla = static_cast<QKeyEvent *>(evento);
-            if (tecla->key() != Qt::Key_Return && tecla->key() != Qt::Key_Enter && tecla->key() != Qt::Key_Space)
-                continue;
-            if (!tecla->isAutoRepeat())
-                (this->*enlace.alPulsar)();
-            return true;
+            const int cual = tecla->key();
+            if (cual == Qt::Key_Return || cual == Qt::Key_Enter || cual == Qt::Key_Space) {
+                if (!tecla->isAutoRepeat())
+                    (this->*enlace.alPulsar)();
+                return true;
+            }
         }
         if (evento->type() == QEvent::MouseMove) {
             Label6MouseMove(enlace.etiqueta);

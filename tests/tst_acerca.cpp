@@ -43,7 +43,9 @@ private:
     QStringList enlacesSubrayados() const;
     // Moves the pointer, with no button held, to `punto` of the About window.
     void moverA(QPoint punto) const;
-    // Presses Tab in the active About window until `destino` has the focus.
+    // Presses Tab in the active About window, once or until `destino` has
+    // the focus.
+    void tabular() const;
     void tabularHasta(QWidget *destino) const;
 
     std::unique_ptr<Ventanas> ventanas;
@@ -254,9 +256,9 @@ void PruebaAcerca::tabRecorreLosEnlacesConUnMarcoVisible()
 
     QStringList recorrido;
     for (int i = 0; i < 4; ++i) {
-        QWidget *antes = QApplication::focusWidget();
-        QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);
-        QTRY_VERIFY(QApplication::focusWidget() != antes);
+        tabular();
+        if (QTest::currentTestFailed())
+            return;
         recorrido << QApplication::focusWidget()->objectName();
         // Only the focused link shows the frame; the others look as ever.
         for (int j = 0; j < sinFoco.size(); ++j) {
@@ -267,15 +269,19 @@ void PruebaAcerca::tabRecorreLosEnlacesConUnMarcoVisible()
     QCOMPARE(recorrido, QStringList({"Label4", "Label6", "Label11", "Button1"}));
 }
 
+void PruebaAcerca::tabular() const
+{
+    QWidget *const antes = QApplication::focusWidget();
+    QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);
+    QTRY_VERIFY(QApplication::focusWidget() != antes);
+}
+
 void PruebaAcerca::tabularHasta(QWidget *destino) const
 {
     Form2->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form2));
-    for (int i = 0; i < 5 && QApplication::focusWidget() != destino; ++i) {
-        QWidget *antes = QApplication::focusWidget();
-        QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);
-        QTRY_VERIFY(QApplication::focusWidget() != antes);
-    }
+    for (int i = 0; i < 5 && QApplication::focusWidget() != destino && !QTest::currentTestFailed(); ++i)
+        tabular();
     QCOMPARE(QApplication::focusWidget(), destino);
 }
 
