@@ -16,9 +16,10 @@ parar_servidores() {
     servidores=()
 }
 
-# Waits up to 10 s for the file test `$1 $2` to hold, while process $3 lives.
+# Waits up to 30 s for the file test `$1 $2` to hold, while process $3
+# lives: on a busy machine a server may take that long to start.
 esperar_servidor() {
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         test "$1" "$2" && return 0
         kill -0 "$3" 2> /dev/null || return 1
         sleep 0.1

@@ -3,19 +3,24 @@
 
 // Shared by the tests, and the box answerer by the benchmark too: answering
 // modal windows, files in a folder, filling the main window's list as a
-// user does, clicks that arrive through the event loop, and what a test
-// may count of its own.
+// user does, clicks that arrive through the event loop, what a test may
+// count of its own, and (for the tests alone) typing into a file dialog,
+// waiting for the window system and the rules of a cancel.
 
 #include "AyudantesDelSistema.h"
-#include "Main.h"
+#include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QMap>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -25,13 +30,28 @@
 #include <QWidget>
 #include <QWindow>
 
+#ifdef QT_TESTLIB_LIB
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#endif
+
 #include <functional>
 
+// How long a window system may take to put a window on the screen, or to
+// give it the keyboard, before a test says it did not. Generous: on a busy
+// machine a real X server or a compositor answers late, and a wait that
+// ends early fails a test that would have passed.
+constexpr int PlazoDePantallaMs = 30000;
+
 // Answers modal windows as they show, from inside the event loop that shows
-// them. Message boxes are recorded and answered with OK; any other modal
-// window goes to `otroModal`, which must close it (by default it is
-// rejected). Whatever is still open after its answer is closed, so a check
-// that fails inside `otroModal` never leaves the run waiting.
+// them, once the window system has put them on the screen. Message boxes
+// are recorded and answered with OK; any other modal window goes to
+// `otroModal`, which must close it (by default it is rejected). Whatever is
+// still open after its answer is closed, so a check that fails inside
+// `otroModal` never leaves the run waiting. A window that is not on the
+// screen within PlazoDePantallaMs is answered all the same, so nothing
+// hangs; in a test, that fails it.
 class Respondedor : public QObject
 {
 public:
@@ -42,15 +62,33 @@ public:
         QMessageBox::Icon icono;
         QString boton; // the OK button's text
     };
+    // Every modal window answered, boxes too, in order.
+    struct Vista
+    {
+        QString titulo;
+        bool enPantalla; // shown by the window system before it was answered
+    };
 
     explicit Respondedor(std::function<void(QWidget *)> otroModal = {})
         : otroModal_(std::move(otroModal))
     {
         qApp->installEventFilter(this);
     }
-    ~Respondedor() override { qApp->removeEventFilter(this); }
+    ~Respondedor() override
+    {
+        qApp->removeEventFilter(this);
+#ifdef QT_TESTLIB_LIB
+        for (const Vista &vista : std::as_const(vistas)) {
+            if (!vista.enPantalla && !QTest::currentTestFailed())
+                QTest::qFail(qPrintable(QStringLiteral("\"%1\" was answered without ever being on the screen")
+                                            .arg(vista.titulo)),
+                             __FILE__, __LINE__);
+        }
+#endif
+    }
 
     QList<Caja> cajas;
+    QList<Vista> vistas;
     int otrosModales = 0;
     // For whoever times the boxes: called as a box shows, and just before
     // it is answered.
@@ -69,21 +107,30 @@ protected:
             return false;
         if (alMostrar)
             alMostrar();
-        QTimer::singleShot(0, ventana, [this, ventana] { responder(ventana); });
+        const QDeadlineTimer plazo(PlazoDePantallaMs);
+        QTimer::singleShot(0, ventana, [this, ventana, plazo] { responder(ventana, plazo); });
         return false;
     }
 
 private:
-    void responder(QWidget *modal)
+    void responder(QWidget *modal, QDeadlineTimer plazo)
     {
+        // Closed by someone else first: nothing to answer.
+        if (!modal->isVisible())
+            return;
         // A real display shows the window later, and dialogs finish setting
         // themselves up as it does: answer once it is on the screen.
-        if (!modal->windowHandle() || !modal->windowHandle()->isExposed()) {
-            QTimer::singleShot(5, modal, [this, modal] { responder(modal); });
+        const bool enPantalla = modal->windowHandle() && modal->windowHandle()->isExposed();
+        if (!enPantalla && !plazo.hasExpired()) {
+            QTimer::singleShot(5, modal, [this, modal, plazo] { responder(modal, plazo); });
             return;
         }
+        if (!enPantalla)
+            qWarning("\"%s\" is not on the screen %d s after it showed; answering it anyway",
+                     qPrintable(modal->windowTitle()), PlazoDePantallaMs / 1000);
         if (alResponder)
             alResponder();
+        vistas.append({modal->windowTitle(), enPantalla});
         QPointer<QWidget> vigilado(modal);
         if (auto *caja = qobject_cast<QMessageBox *>(modal)) {
             cajas.append({caja->windowTitle(), caja->text(), caja->icon(), caja->button(QMessageBox::Ok)->text()});
@@ -103,6 +150,15 @@ private:
 
     std::function<void(QWidget *)> otroModal_;
 };
+
+// The boxes as a failing check prints them: each one's title and text.
+inline QString resumen(const QList<Respondedor::Caja> &cajas)
+{
+    QStringList lineas;
+    for (const Respondedor::Caja &caja : cajas)
+        lineas << QStringLiteral("[%1] %2").arg(caja.titulo, QString(caja.texto).replace(QLatin1Char('\n'), QStringLiteral(" / ")));
+    return QStringLiteral("%1 box(es): %2").arg(cajas.size()).arg(lineas.join(QStringLiteral("; ")));
+}
 
 // Bytes 0, 1, 2 ... shifted by `semilla`, so that every file of a test is
 // different from the others and from itself at another offset.
@@ -139,6 +195,18 @@ inline QStringList entradas(const QWidget *ventana = Form1)
     for (int i = 0; i < lista(ventana)->count(); ++i)
         textos << lista(ventana)->item(i)->text();
     return textos;
+}
+
+// One of the program's three windows, by its object name: "TForm1",
+// "TForm2" or "TProgreso".
+inline QWidget *ventanaLlamada(Ventanas &ventanas, const QString &nombre)
+{
+    for (QWidget *ventana : {static_cast<QWidget *>(&ventanas.form1), static_cast<QWidget *>(&ventanas.form2),
+                             static_cast<QWidget *>(&ventanas.progreso)}) {
+        if (ventana->objectName() == nombre)
+            return ventana;
+    }
+    return nullptr;
 }
 
 struct Soltado
@@ -228,3 +296,118 @@ inline void encolarClic(QWidget *widget)
     encolarClic(widget, widget->rect().center());
 }
 
+#ifdef QT_TESTLIB_LIB
+
+// What a wait that failed saw of a window, and of the window system.
+inline QString comoEsta(const QWidget *ventana)
+{
+    const QWindow *sistema = ventana->windowHandle();
+    const QWidget *activa = QApplication::activeWindow();
+    const QWidget *enfocado = QApplication::focusWidget();
+    return QStringLiteral("\"%1\" (%2) on %3: %4, %5, %6; active window: %7; keyboard focus: %8")
+        .arg(ventana->windowTitle(), ventana->objectName(), QGuiApplication::platformName(),
+             ventana->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden"),
+             !sistema               ? QStringLiteral("no window in the window system")
+                 : sistema->isExposed() ? QStringLiteral("on the screen")
+                                        : QStringLiteral("not on the screen"),
+             ventana->isActiveWindow() ? QStringLiteral("active") : QStringLiteral("not active"),
+             activa ? activa->objectName() : QStringLiteral("none"),
+             enfocado ? enfocado->objectName() : QStringLiteral("none"));
+}
+
+// Wait, up to PlazoDePantallaMs, for the window system to put the window
+// on the screen, or to give it the keyboard. Check them as
+// QVERIFY2(enPantalla(w), qPrintable(comoEsta(w))).
+[[nodiscard]] inline bool enPantalla(QWidget *ventana)
+{
+    return QTest::qWaitForWindowExposed(ventana, PlazoDePantallaMs);
+}
+[[nodiscard]] inline bool activa(QWidget *ventana)
+{
+    return QTest::qWaitForWindowActive(ventana, PlazoDePantallaMs);
+}
+
+// Whether the window system gives windows the keyboard. A compositor with
+// no input seat never does, and no window there is ever active; the
+// Wayland run without a seat says so in TARVIQ_SIN_TECLADO.
+inline bool hayTeclado()
+{
+    return !qEnvironmentVariableIsSet("TARVIQ_SIN_TECLADO");
+}
+
+// Types `nombres` into a file dialog as the user does, in `carpeta` and
+// with the filter `filtro` chosen, over whatever the name field held, and
+// presses Enter. Qt's dialog reads a field that lacks the keyboard focus
+// otherwise: what is still chosen in its list from its last use wins over
+// what was typed. A real display gives a new dialog the keyboard some time
+// after it is on the screen, so the typing waits for the field to have it.
+inline void escribirEnDialogo(QWidget *modal, const QString &carpeta, const QString &nombres,
+                              const QString &filtro = {})
+{
+    auto *dialogo = qobject_cast<QFileDialog *>(modal);
+    QVERIFY2(dialogo, qPrintable(comoEsta(modal)));
+    dialogo->setDirectory(carpeta);
+    if (!filtro.isEmpty())
+        dialogo->selectNameFilter(filtro);
+    auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(campo);
+    if (hayTeclado()) {
+        dialogo->activateWindow();
+        campo->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY2_WITH_TIMEOUT(campo->hasFocus(), qPrintable(comoEsta(dialogo)), PlazoDePantallaMs);
+    }
+    campo->selectAll();
+    QTest::keyClicks(campo, nombres);
+    QTest::keyClick(campo, Qt::Key_Return);
+}
+
+// After a failure or a cancel, the next join of the list as it stands runs
+// to its end: its one box is "Finalizado", `destino` holds `esperado`, and
+// no file of the destination's folder is left open.
+inline void comprobarQueLaSiguienteTermina(const QString &destino, const QByteArray &esperado)
+{
+    Respondedor respondedor;
+    plataforma::proteger([&] { Form1->Juntar(destino); });
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(leerArchivo(destino), esperado);
+    QCOMPARE(descriptoresEn(QFileInfo(destino).absolutePath()), 0);
+}
+
+// What the destination's name held before a join.
+enum class DestinoAntes {
+    Nada, // the join creates the file
+    Archivo, // a file of the user's, which the join appends to
+    Enlace, // a link to a file that does not exist yet, in another folder
+    Sustituido, // nothing, and during the join someone else puts a file of their own there
+};
+
+// The rules for what a cancel leaves, in one place. The sources are as
+// they were, nothing under `carpeta` is open, and at the destination's
+// name: nothing, where the join created the file; the earlier bytes,
+// exactly, of the user's file; the link, with the file the join made at
+// its end gone; the other's file, which is not the join's to remove.
+// `previo` is the file's earlier bytes (Archivo), the other's (Sustituido)
+// or where the link points (Enlace).
+inline void comprobarLoQueDejaUnaCancelacion(DestinoAntes antes, const QString &destino, const QByteArray &previo,
+                                             const QMap<QString, QByteArray> &origenes, const QString &carpeta)
+{
+    for (auto origen = origenes.cbegin(); origen != origenes.cend(); ++origen)
+        QVERIFY2(leerArchivo(origen.key()) == origen.value(), qPrintable(origen.key() + QStringLiteral(" changed")));
+    QCOMPARE(descriptoresEn(carpeta), 0);
+    switch (antes) {
+    case DestinoAntes::Nada:
+        QVERIFY2(!QFileInfo::exists(destino), qPrintable(destino + QStringLiteral(" is still there")));
+        break;
+    case DestinoAntes::Archivo:
+    case DestinoAntes::Sustituido:
+        QCOMPARE(leerArchivo(destino), previo);
+        break;
+    case DestinoAntes::Enlace:
+        QCOMPARE(QFileInfo(destino).symLinkTarget(), QFile::decodeName(previo));
+        QVERIFY2(!QFileInfo::exists(QFile::decodeName(previo)), previo.constData());
+        break;
+    }
+}
+
+#endif // QT_TESTLIB_LIB

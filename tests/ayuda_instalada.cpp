@@ -6,12 +6,11 @@
 // window, which ends the program. tests/instalacion.sh runs it from the
 // installed tree's bin folder.
 
-#include "Main.h"
+#include "Ayudantes.h"
 #include "plataforma/Escritorio.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -19,25 +18,16 @@
 
 namespace {
 
-void contestarLaCaja()
-{
-    auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!caja || !caja->isVisible())
-        return;
-    std::printf("caja: %s\n", qPrintable(caja->text()));
-    caja->button(QMessageBox::Ok)->click();
-}
-
 void pulsarAyuda()
 {
     plataforma::sustituirAbridor([](const QString &objetivo, plataforma::Ventana) {
         std::printf("abre: %s\n", qPrintable(objetivo));
         return true;
     });
-    QTimer contestador;
-    QObject::connect(&contestador, &QTimer::timeout, qApp, contestarLaCaja);
-    contestador.start(5);
+    Respondedor respondedor;
     QTest::mouseClick(Form1->findChild<QAbstractButton *>(QStringLiteral("Ayuda")), Qt::LeftButton);
+    for (const Respondedor::Caja &caja : std::as_const(respondedor.cajas))
+        std::printf("caja: %s\n", qPrintable(caja.texto));
     std::fflush(stdout);
     Form1->close();
 }

@@ -37,8 +37,6 @@ private Q_SLOTS:
     void cadaEntradaMuestraSuRutaCompleta();
 
 private:
-    QWidget *ventana(const QString &nombre) const;
-    // Drops the files on the main window, as a file manager does.
     void mostrarActiva(QWidget *cual);
 
     std::unique_ptr<QTemporaryDir> carpeta;
@@ -97,21 +95,11 @@ void PruebaAccesibilidad::cleanup()
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-QWidget *PruebaAccesibilidad::ventana(const QString &nombre) const
-{
-    for (QWidget *cual : {static_cast<QWidget *>(&ventanas->form1), static_cast<QWidget *>(&ventanas->form2),
-                          static_cast<QWidget *>(&ventanas->progreso)}) {
-        if (cual->objectName() == nombre)
-            return cual;
-    }
-    return nullptr;
-}
-
 void PruebaAccesibilidad::mostrarActiva(QWidget *cual)
 {
     cual->show();
     cual->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(cual));
+    QVERIFY2(activa(cual), qPrintable(comoEsta(cual)));
 }
 
 void PruebaAccesibilidad::cadaControlTieneNombre_data()
@@ -124,9 +112,9 @@ void PruebaAccesibilidad::cadaControlTieneNombre_data()
 void PruebaAccesibilidad::cadaControlTieneNombre()
 {
     QFETCH(QString, nombreVentana);
-    QWidget *cual = ventana(nombreVentana);
+    QWidget *cual = ventanaLlamada(*ventanas, nombreVentana);
     cual->show();
-    QVERIFY(QTest::qWaitForWindowExposed(cual));
+    QVERIFY2(enPantalla(cual), qPrintable(comoEsta(cual)));
     QCOMPARE(sinNombre(accesible(cual)), QStringList());
     cual->hide();
 }
@@ -155,7 +143,7 @@ void PruebaAccesibilidad::controlesSinTexto()
     QFETCH(QString, control);
     QFETCH(QAccessible::Text, cual);
     QFETCH(QString, texto);
-    QWidget *widget = ventana(nombreVentana)->findChild<QWidget *>(control);
+    QWidget *widget = ventanaLlamada(*ventanas, nombreVentana)->findChild<QWidget *>(control);
     QVERIFY(widget);
     QCOMPARE(accesible(widget)->text(cual), texto);
 }
@@ -171,7 +159,7 @@ void PruebaAccesibilidad::elProgresoSeAnunciaDuranteUnaJunta()
         escribirArchivo(origenes[i], bytesDePrueba(50000, i));
     const QString destino = carpeta->filePath(largo + QStringLiteral("-junta.mpg"));
     ventanas->form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     QVERIFY(soltarEnLaLista(origenes, ventanas->form1).aceptadoAlSoltar);
 
     // What a screen reader would read at each pass of the join's event loop.
@@ -191,7 +179,7 @@ void PruebaAccesibilidad::elProgresoSeAnunciaDuranteUnaJunta()
     {
         Respondedor respondedor;
         ventanas->form1.Juntar(destino);
-        QCOMPARE(respondedor.cajas.size(), 1);
+        QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     }
     lector.stop();
 
@@ -238,20 +226,20 @@ void PruebaAccesibilidad::introPulsaElBotonEnfocado()
     const QString archivo = carpeta->filePath(QStringLiteral("a.mpg"));
     escribirArchivo(archivo, bytesDePrueba(10, 0));
     ventanas->form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     QVERIFY(soltarEnLaLista({archivo}, ventanas->form1).aceptadoAlSoltar);
 
-    QWidget *cual = ventana(nombreVentana);
+    QWidget *cual = ventanaLlamada(*ventanas, nombreVentana);
     mostrarActiva(cual);
     auto *pulsable = cual->findChild<QAbstractButton *>(boton);
     pulsable->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), pulsable);
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == pulsable, qPrintable(comoEsta(cual)), PlazoDePantallaMs);
     QSignalSpy pulsaciones(pulsable, &QAbstractButton::clicked);
 
     // The dialogs and boxes the buttons open are closed as they come up.
     Respondedor respondedor;
     QTest::keyClick(cual->windowHandle(), Qt::Key(tecla), modificadores);
-    QTRY_COMPARE(pulsaciones.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(pulsaciones.count(), 1, PlazoDePantallaMs);
     cual->hide();
 }
 
@@ -262,7 +250,8 @@ void PruebaAccesibilidad::elOrdenDeTabulacionEsElDeclarado()
     mostrarActiva(&ventanas->form1);
     QVERIFY(soltarEnLaLista({archivo}, ventanas->form1).aceptadoAlSoltar);
     lista(&ventanas->form1)->setFocus(Qt::TabFocusReason);
-    QTRY_COMPARE(QApplication::focusWidget(), lista(&ventanas->form1));
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == lista(&ventanas->form1),
+                              qPrintable(comoEsta(&ventanas->form1)), PlazoDePantallaMs);
 
     QStringList recorrido;
     for (int i = 0; i < 7; ++i) {
@@ -282,7 +271,7 @@ void PruebaAccesibilidad::cadaEntradaMuestraSuRutaCompleta()
     for (int i = 0; i < rutas.size(); ++i)
         escribirArchivo(rutas[i], bytesDePrueba(10, i));
     ventanas->form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     QVERIFY(soltarEnLaLista(rutas, ventanas->form1).aceptadoAlSoltar);
 
     QAccessibleInterface *deLaLista = accesible(lista(&ventanas->form1));

@@ -8,6 +8,7 @@
 #include "plataforma/Escritorio.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -42,13 +43,17 @@ private:
     }
     QStringList enlacesSubrayados() const;
     // Moves the pointer, with no button held, to `punto` of the About window.
-    void moverA(QPoint punto) const;
+    void moverA(QPoint punto);
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
     // Presses Tab in the active About window, once or until `destino` has
     // the focus.
     void tabular() const;
     void tabularHasta(QWidget *destino) const;
 
     std::unique_ptr<Ventanas> ventanas;
+    // Where, on the screen, the last pointer move that reached the About
+    // window was.
+    QPoint ultimoMovimiento;
 };
 
 namespace {
@@ -60,10 +65,13 @@ const QPoint Fondo(220, 80);
 void PruebaAcerca::init()
 {
     ventanas = std::make_unique<Ventanas>();
+    ultimoMovimiento = {};
+    qApp->installEventFilter(this);
 }
 
 void PruebaAcerca::cleanup()
 {
+    qApp->removeEventFilter(this);
     plataforma::sustituirAbridor({});
     ventanas.reset();
     QVERIFY(!QApplication::activeModalWidget());
@@ -79,19 +87,32 @@ QStringList PruebaAcerca::enlacesSubrayados() const
     return subrayados;
 }
 
-void PruebaAcerca::moverA(QPoint punto) const
+bool PruebaAcerca::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (evento->type() == QEvent::MouseMove && Form2 && objeto == Form2->windowHandle())
+        ultimoMovimiento = static_cast<QMouseEvent *>(evento)->globalPosition().toPoint();
+    return false;
+}
+
+void PruebaAcerca::moverA(QPoint punto)
 {
     // The offscreen cursor delivers the move to the window under it, and Qt
     // picks the widget at that point as it would for a real pointer. A real
-    // X server moves the pointer and reports it later: wait for what the
-    // move shows, where it shows anything. Moves arrive in order, so the
-    // wait covers the moves before it too.
-    QTest::mouseMove(Form2, punto);
+    // X server moves the pointer and reports the move later, or after a
+    // busy spell several moves at once: wait until this one has reached the
+    // window, then for what it shows, where it shows anything. Qt moves
+    // nothing to where the pointer already is.
+    const QPoint enLaPantalla = Form2->mapToGlobal(punto);
+    if (QCursor::pos() != enLaPantalla) {
+        QTest::mouseMove(Form2, punto);
+        QTRY_COMPARE_WITH_TIMEOUT(ultimoMovimiento, enLaPantalla, PlazoDePantallaMs);
+    }
     QWidget *const debajo = Form2->childAt(punto);
     if (!debajo)
-        QTRY_COMPARE(enlacesSubrayados(), (QStringList{"Label4", "Label6", "Label11"}));
+        QTRY_COMPARE_WITH_TIMEOUT(enlacesSubrayados().join(u','), QStringLiteral("Label4,Label6,Label11"),
+                                  PlazoDePantallaMs);
     else if (std::find(std::begin(Enlaces), std::end(Enlaces), debajo->objectName()) != std::end(Enlaces))
-        QTRY_VERIFY(!debajo->font().underline());
+        QTRY_VERIFY2_WITH_TIMEOUT(!debajo->font().underline(), qPrintable(debajo->objectName()), PlazoDePantallaMs);
 }
 
 void PruebaAcerca::seMuestraYSeCierra_data()
@@ -106,7 +127,7 @@ void PruebaAcerca::seMuestraYSeCierra()
     QFETCH(bool, conOk);
 
     ventanas->form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     auto *arriba = ventanas->form1.findChild<QToolButton *>(QStringLiteral("Arriba"));
     QSignalSpy pulsaciones(arriba, &QToolButton::pressed);
     const auto pulsarArriba = [&] {
@@ -159,10 +180,12 @@ void PruebaAcerca::subrayadoAlMoverElPuntero()
 
     // Shown on its own, so that no other window lies under the pointer.
     Form2->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    QVERIFY2(enPantalla(Form2), qPrintable(comoEsta(Form2)));
     QVERIFY(!Form2->childAt(Fondo));
     moverA(Fondo);
-    QCOMPARE(enlacesSubrayados(), (QStringList{"Label4", "Label6", "Label11"}));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(enlacesSubrayados().join(u','), QStringLiteral("Label4,Label6,Label11"));
 
     for (const QString &destino : recorrido) {
         if (destino == QLatin1String("fondo")) {
@@ -174,13 +197,16 @@ void PruebaAcerca::subrayadoAlMoverElPuntero()
             QCOMPARE(Form2->childAt(visible.center()), widget);
             moverA(visible.center());
         }
+        if (QTest::currentTestFailed())
+            return;
     }
-    QTRY_COMPARE(enlacesSubrayados(), subrayados);
+    // Every move has arrived: what is underlined now stays so.
+    QCOMPARE(enlacesSubrayados().join(u','), subrayados.join(u','));
 
     // Hiding the window keeps a link as it was left.
     Form2->hide();
     Form2->show();
-    QCOMPARE(enlacesSubrayados(), subrayados);
+    QCOMPARE(enlacesSubrayados().join(u','), subrayados.join(u','));
 }
 
 void PruebaAcerca::cadaEnlacePideSuDestino_data()
@@ -232,7 +258,7 @@ void PruebaAcerca::cadaEnlacePideSuDestino()
         if (QTest::currentTestFailed())
             return;
         QTest::keyClick(Form2->windowHandle(), Qt::Key(tecla), modificadores);
-        QTRY_COMPARE(pedidos.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pedidos.size(), 1, PlazoDePantallaMs);
     }
 
     QCOMPARE(pedidos, QStringList{destino});
@@ -240,7 +266,7 @@ void PruebaAcerca::cadaEnlacePideSuDestino()
     // What the link shows is what it opens.
     QVERIFY(destino.endsWith(etiqueta->text()));
     QCOMPARE(etiqueta->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(respondedor.cajas.isEmpty());
+    QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas)));
     QVERIFY(Form2->isVisible());
 }
 
@@ -273,13 +299,13 @@ void PruebaAcerca::tabular() const
 {
     QWidget *const antes = QApplication::focusWidget();
     QTest::keyClick(Form2->windowHandle(), Qt::Key_Tab);
-    QTRY_VERIFY(QApplication::focusWidget() != antes);
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() != antes, qPrintable(comoEsta(Form2)), PlazoDePantallaMs);
 }
 
 void PruebaAcerca::tabularHasta(QWidget *destino) const
 {
     Form2->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    QVERIFY2(activa(Form2), qPrintable(comoEsta(Form2)));
     for (int i = 0; i < 5 && QApplication::focusWidget() != destino && !QTest::currentTestFailed(); ++i)
         tabular();
     QCOMPARE(QApplication::focusWidget(), destino);

@@ -3,6 +3,7 @@
 // drawn from their 2x pictures, and every window laid out as declared, in
 // device-independent pixels.
 
+#include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Jpeg.h"
@@ -41,16 +42,6 @@ QImage comoRgb(const QImage &imagen)
     return pixeles;
 }
 
-QWidget *ventanaLlamada(Ventanas &ventanas, const QString &nombre)
-{
-    for (QWidget *ventana : {static_cast<QWidget *>(&ventanas.form1), static_cast<QWidget *>(&ventanas.form2),
-                             static_cast<QWidget *>(&ventanas.progreso)}) {
-        if (ventana->objectName() == nombre)
-            return ventana;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void PruebaAltaDensidad::init()
@@ -80,7 +71,7 @@ void PruebaAltaDensidad::bannersDesdeSuDibujo2x()
     QWidget *const deLaPrueba = ventanaLlamada(*ventanas, ventana);
     QVERIFY(deLaPrueba);
     deLaPrueba->show();
-    QVERIFY(QTest::qWaitForWindowExposed(deLaPrueba));
+    QVERIFY2(enPantalla(deLaPrueba), qPrintable(comoEsta(deLaPrueba)));
 
     const QImage simple = plataforma::cargarJpeg(dibujo + QStringLiteral(".jpg"));
     const QImage doble = plataforma::cargarJpeg(dibujo + QStringLiteral("@2x.jpg"));
@@ -143,7 +134,7 @@ void PruebaAltaDensidad::laDisposicionEsLaDeclarada()
     for (const Medida &medida : medidas) {
         QWidget *ventana = medida.control->window();
         ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ventana));
+        QVERIFY2(enPantalla(ventana), qPrintable(comoEsta(ventana)));
         const QRect geometria = medida.control->isWindow() ? QRect(QPoint(0, 0), medida.control->size())
                                                            : medida.control->geometry();
         QCOMPARE(geometria, medida.geometria);

@@ -81,6 +81,7 @@ private:
     // Runs the join as "Juntar y guardar" does and returns the boxes shown.
     QList<Respondedor::Caja> juntar(const QString &destino);
     void comprobarError(const QList<Respondedor::Caja> &cajas, const QString &texto);
+    // A join of a new source, alone in the list, runs to its end.
     void comprobarQueLaSiguienteTermina();
     // A device node of the kernel's device `menor`, made in a file system
     // mounted for the test, so nothing the join does reaches the machine's
@@ -168,7 +169,7 @@ QList<Respondedor::Caja> PruebaEntradas::juntar(const QString &destino)
 
 void PruebaEntradas::comprobarError(const QList<Respondedor::Caja> &cajas, const QString &texto)
 {
-    QCOMPARE(cajas.size(), 1);
+    QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].texto, texto);
     QCOMPARE(cajas[0].titulo, plataforma::tituloAplicacion());
     QCOMPARE(cajas[0].icono, QMessageBox::Critical);
@@ -177,12 +178,8 @@ void PruebaEntradas::comprobarError(const QList<Respondedor::Caja> &cajas, const
 void PruebaEntradas::comprobarQueLaSiguienteTermina()
 {
     lista()->clear();
-    const QByteArray esperado = listar({QStringLiteral("despues.mpg")});
-    const QString destino = ruta(QStringLiteral("despues-destino.mpg"));
-    const auto cajas = juntar(destino);
-    QCOMPARE(cajas.size(), 1);
-    QCOMPARE(cajas[0].titulo, QStringLiteral("Finalizado"));
-    QCOMPARE(leerArchivo(destino), esperado);
+    ::comprobarQueLaSiguienteTermina(ruta(QStringLiteral("despues-destino.mpg")),
+                                     listar({QStringLiteral("despues.mpg")}));
 }
 
 void PruebaEntradas::origenQueNoSePuedeJuntar_data()
@@ -323,7 +320,7 @@ void PruebaEntradas::nombresRaros()
     const QString destino = ruta(QStringLiteral("destino ") + nombre);
     const auto cajas = juntar(destino);
 
-    QCOMPARE(cajas.size(), 1);
+    QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(cajas[0].texto, QStringLiteral("Total: 2 ficheros\nDestino: ") + destino);
     QCOMPARE(leerArchivo(destino), esperado);
@@ -430,7 +427,7 @@ void PruebaEntradas::origenQueCambiaDeTamanyo()
     const auto cajas = juntar(destino);
 
     QCOMPARE(crecido, durante > 0);
-    QCOMPARE(cajas.size(), 1);
+    QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(destino), esperado + c);
     fuentes[origen] = leerArchivo(origen);
@@ -456,7 +453,7 @@ void PruebaEntradas::destinoQueEsUnDispositivo()
         QSKIP(qPrintable(sinMontajes));
     listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg")});
     auto cajas = juntar(nulo);
-    QCOMPARE(cajas.size(), 1);
+    QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].titulo, QStringLiteral("Finalizado"));
 
     plataforma::observarLlamadas([](plataforma::Operacion operacion, const QString &) {
@@ -465,7 +462,7 @@ void PruebaEntradas::destinoQueEsUnDispositivo()
     });
     cajas = juntar(nulo);
     plataforma::quitarFallos();
-    QCOMPARE(cajas.size(), 1);
+    QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
     struct stat datos {};
     QCOMPARE(::stat(QFile::encodeName(nulo).constData(), &datos), 0);
@@ -546,7 +543,7 @@ void PruebaEntradas::milOrigenes()
     const auto cajas = juntar(destino);
     plataforma::quitarFallos();
 
-    QCOMPARE(cajas.size(), 1);
+    QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].texto, QStringLiteral("Total: 1000 ficheros\nDestino: ") + destino);
     QCOMPARE(leerArchivo(destino), esperado);
     QCOMPARE(mayor, 2);

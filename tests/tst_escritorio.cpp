@@ -66,7 +66,7 @@ void PruebaEscritorio::init()
     QVERIFY(QDir(carpeta->path()).mkdir(QStringLiteral("sub.mpg")));
     ventanas = std::make_unique<Ventanas>();
     ventanas->form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
 }
 
 void PruebaEscritorio::cleanup()
@@ -173,12 +173,12 @@ void PruebaEscritorio::soltarDuranteUnaJunta()
     Respondedor respondedor;
     ventanas->form1.Juntar(destino);
 
-    QVERIFY(soltado);
+    QVERIFY2(soltado, qPrintable(resumen(respondedor.cajas)));
     // One join at a time, so "Juntar y guardar" stayed off; the dropped file
     // was joined, as the list is read afresh for every file.
     QVERIFY(!guardarActivoAlSoltar);
     QCOMPARE(leerArchivo(destino), a + b);
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("Total: 2 ficheros\nDestino: ") + destino);
     QVERIFY(botonActivo("Eliminar"));
     QVERIFY(botonActivo("Guardar"));
@@ -206,8 +206,8 @@ void PruebaEscritorio::soltarElDestinoDuranteLaJunta()
     Respondedor respondedor;
     plataforma::proteger([&] { ventanas->form1.Juntar(destino); });
 
-    QVERIFY(soltado);
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(soltado, qPrintable(resumen(respondedor.cajas)));
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
     QCOMPARE(respondedor.cajas[0].texto,
              QStringLiteral("El destino es también uno de los archivos que se van a juntar: %1.").arg(destino));

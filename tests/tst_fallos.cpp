@@ -254,7 +254,11 @@ private Q_SLOTS:
 private:
     void comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado);
     void comprobarTrasCancelar(const Junta &junta);
-    void comprobarQueLaSiguienteTermina(const Junta &junta);
+    // The join of the same list, to another destination, runs to its end.
+    void comprobarQueLaSiguienteTermina(const Junta &junta)
+    {
+        ::comprobarQueLaSiguienteTermina(carpeta->filePath(QStringLiteral("siguiente.mpg")), junta.concatenacion);
+    }
 
     std::unique_ptr<QTemporaryDir> carpeta;
     std::unique_ptr<Ventanas> ventanas;
@@ -333,7 +337,7 @@ void PruebaFallos::cadaLlamadaQueFalla()
     plataforma::programarFallo(operacion, numero, errorPara(operacion).codigo);
     junta.ejecutar();
 
-    QCOMPARE(junta.cajas.size(), 1);
+    QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
     QCOMPARE(junta.cajas[0].texto, errorPara(operacion).texto);
     QCOMPARE(junta.cajas[0].titulo, plataforma::tituloAplicacion());
     QCOMPARE(junta.cajas[0].icono, QMessageBox::Critical);
@@ -371,7 +375,7 @@ void PruebaFallos::cancelarEnCadaBloque()
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
     junta.ejecutar(bloques);
 
-    QCOMPARE(junta.cajas.size(), 1);
+    QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
     QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
     QCOMPARE(junta.cajas[0].texto, QStringLiteral("Se ha cancelado el proceso de juntacion"));
     QCOMPARE(junta.cajas[0].icono, QMessageBox::Warning);
@@ -414,7 +418,7 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
             if (hecha == operacion)
                 QVERIFY(QFile::remove(ruta));
         });
-        QVERIFY2(junta.cajas.size() == 1, qPrintable(junta.cajas.value(1).texto));
+        QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
         QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
         comprobarTrasCancelar(junta);
         comprobarQueLaSiguienteTermina(junta);
@@ -425,7 +429,7 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
 
     // The cancel is confirmed first; the failure to put the destination
     // back follows, so the user knows it was not.
-    QCOMPARE(junta.cajas.size(), 2);
+    QVERIFY2(junta.cajas.size() == 2, qPrintable(resumen(junta.cajas)));
     QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
     QCOMPARE(junta.cajas[1].texto, errorPara(operacion).texto);
     QCOMPARE(junta.cajas[1].titulo, plataforma::tituloAplicacion());
@@ -581,7 +585,7 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
     junta.ejecutar();
 
     QVERIFY(cuantasDe(junta.llamadas, Operacion::CopiarEnNucleo) >= numero);
-    QCOMPARE(junta.cajas.size(), 1);
+    QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
     if (escrituraFalla) {
         QCOMPARE(junta.cajas[0].texto, errorPara(Operacion::Escribir).texto);
         comprobarTrasUnError(junta, 0, true);
@@ -612,21 +616,11 @@ void PruebaFallos::comprobarTrasUnError(const Junta &junta, int origen, bool des
 
 void PruebaFallos::comprobarTrasCancelar(const Junta &junta)
 {
-    QCOMPARE(junta.fuentesAhora(), junta.fuentes);
-    QCOMPARE(descriptoresEn(carpeta->path()), 0);
-    QCOMPARE(QFile::exists(junta.destino), !junta.previo.isEmpty());
-    QCOMPARE(leerArchivo(junta.destino), junta.previo);
-}
-
-void PruebaFallos::comprobarQueLaSiguienteTermina(const Junta &junta)
-{
-    const QString otro = carpeta->filePath(QStringLiteral("siguiente.mpg"));
-    Respondedor respondedor;
-    plataforma::proteger([&] { ventanas->form1.Juntar(otro); });
-    QCOMPARE(respondedor.cajas.size(), 1);
-    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
-    QCOMPARE(leerArchivo(otro), junta.concatenacion);
-    QCOMPARE(descriptoresEn(carpeta->path()), 0);
+    QMap<QString, QByteArray> origenes;
+    for (int i = 0; i < Origenes.size(); ++i)
+        origenes[junta.ruta(Origenes[i].first)] = junta.fuentes[i];
+    comprobarLoQueDejaUnaCancelacion(junta.previo.isEmpty() ? DestinoAntes::Nada : DestinoAntes::Archivo,
+                                     junta.destino, junta.previo, origenes, carpeta->path());
 }
 
 QTEST_MAIN(PruebaFallos)

@@ -139,7 +139,7 @@ void PruebaJuntar::concatenaEnOrden()
 
     QCOMPARE(QFile::exists(destino), destinoPrevio >= 0 || !origenes.isEmpty());
     QCOMPARE(leerArchivo(destino), esperado);
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Information);
     QCOMPARE(respondedor.cajas[0].texto,
@@ -218,16 +218,24 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
     const QString nombre = ruta(QStringLiteral("destino.mpg"));
     const QString alFinal = ruta(QStringLiteral("otra/final.mpg"));
     const QByteArray previo = bytesDePrueba(12345, 50);
-    if (destino == QLatin1String("existente"))
+    DestinoAntes antes = DestinoAntes::Nada;
+    if (destino == QLatin1String("existente")) {
+        antes = DestinoAntes::Archivo;
         escribirArchivo(nombre, previo);
+    }
     if (destino == QLatin1String("enlace")) {
+        antes = DestinoAntes::Enlace;
         QVERIFY(QDir(carpeta->path()).mkdir(QStringLiteral("otra")));
         QVERIFY(QFile::link(alFinal, nombre));
     }
-    const QByteArray bytesDeLosOrigenes = listar(origenes);
+    listar(origenes);
+    QMap<QString, QByteArray> bytesDeLosOrigenes;
+    for (const auto &origen : origenes)
+        bytesDeLosOrigenes[ruta(origen.first)] = leerArchivo(ruta(origen.first));
     bool sustituido = false;
     QObject contexto;
     if (destino == QLatin1String("sustituido")) {
+        antes = DestinoAntes::Sustituido;
         // As the second source begins, another file takes the destination's name.
         connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
             if (sustituido || Progreso->LOrigen->text() != lista()->item(1)->text())
@@ -242,26 +250,14 @@ void PruebaJuntar::cancelarDejaElDestinoComoEstaba()
     Respondedor respondedor;
     ventanas->form1.Juntar(nombre);
 
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
     QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("Se ha cancelado el proceso de juntacion"));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Warning);
-    if (destino == QLatin1String("nuevo")) {
-        QVERIFY(!QFile::exists(nombre));
-    } else if (destino == QLatin1String("enlace")) {
-        // The link is the user's: it stays, and the file the join made at
-        // its end is gone.
-        QCOMPARE(QFileInfo(nombre).symLinkTarget(), alFinal);
-        QVERIFY(!QFile::exists(alFinal));
-    } else {
-        QCOMPARE(leerArchivo(nombre), previo);
-        QCOMPARE(sustituido, destino == QLatin1String("sustituido"));
-    }
+    QCOMPARE(sustituido, antes == DestinoAntes::Sustituido);
     // Sources are never touched, not even those after the cancel.
-    QByteArray ahora;
-    for (const auto &origen : origenes)
-        ahora += leerArchivo(ruta(origen.first));
-    QCOMPARE(ahora, bytesDeLosOrigenes);
+    comprobarLoQueDejaUnaCancelacion(antes, nombre, antes == DestinoAntes::Enlace ? QFile::encodeName(alFinal) : previo,
+                                     bytesDeLosOrigenes, carpeta->path());
 }
 
 void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
@@ -273,14 +269,14 @@ void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
         cancelarEn(contexto, 0, 1, 3);
         Respondedor respondedor;
         ventanas->form1.Juntar(destino);
-        QCOMPARE(respondedor.cajas.size(), 1);
+        QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
         QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
     }
     QVERIFY(!QFile::exists(destino));
 
     Respondedor respondedor;
     ventanas->form1.Juntar(destino);
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(destino), origenes);
 }
@@ -317,7 +313,7 @@ void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto()
     // error handler, as the button does.
     plataforma::proteger([&] { ventanas->form1.Juntar(ruta(destino)); });
 
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].texto, texto);
     QCOMPARE(respondedor.cajas[0].titulo, plataforma::tituloAplicacion());
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("tst_juntar"));
@@ -370,7 +366,7 @@ void PruebaJuntar::destinoQueEsUnOrigenSeRehusa()
     Respondedor respondedor;
     plataforma::proteger([&] { ventanas->form1.Juntar(ruta(destino)); });
 
-    QCOMPARE(respondedor.cajas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
     QVERIFY2(respondedor.cajas[0].texto.contains(ruta(destino)), qPrintable(respondedor.cajas[0].texto));
     QCOMPARE(leerArchivo(ruta(QStringLiteral("b.mpg"))), b);

@@ -8,8 +8,6 @@
 #include "plataforma/Escritorio.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -50,8 +48,9 @@ private:
     {
         return ventanas->form1.findChild<T *>(QLatin1String(nombre));
     }
-    // The entries' file names, without their folder.
-    QStringList nombresEnLaLista() const;
+    // The entries' file names, without their folder, joined by commas so
+    // that a failing comparison prints them all.
+    QString nombresEnLaLista() const;
     // The row of the chosen entry, as the selection holds it; -1 for none.
     int elegida() const;
     // A click on the entry's rectangle in the list, as the user makes it.
@@ -90,27 +89,12 @@ private:
     std::function<void(QObject *, QEvent *)> alVer_;
 };
 
-// Types `nombres` into a Qt file dialog, in `carpeta`, and accepts it.
-static void escribirEnDialogo(QWidget *modal, const QString &carpeta, const QString &nombres,
-                              const QString &filtro = {})
-{
-    auto *dialogo = qobject_cast<QFileDialog *>(modal);
-    QVERIFY(dialogo);
-    dialogo->setDirectory(carpeta);
-    if (!filtro.isEmpty())
-        dialogo->selectNameFilter(filtro);
-    auto *nombre = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(nombre);
-    nombre->setText(nombres);
-    QMetaObject::invokeMethod(dialogo, "accept");
-}
-
-QStringList PruebaVentana::nombresEnLaLista() const
+QString PruebaVentana::nombresEnLaLista() const
 {
     QStringList nombres;
     for (const QString &entrada : entradas())
         nombres << QFileInfo(entrada).fileName();
-    return nombres;
+    return nombres.join(u',');
 }
 
 int PruebaVentana::elegida() const
@@ -130,14 +114,14 @@ void PruebaVentana::entrarEnLaListaConTab()
 {
     // Focus moves only inside the active window.
     ventanas->form1.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&ventanas->form1));
+    QVERIFY2(activa(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     QWidget *anterior = lista()->previousInFocusChain();
     while (!(anterior->focusPolicy() & Qt::TabFocus) || !anterior->isEnabled())
         anterior = anterior->previousInFocusChain();
     anterior->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(anterior->hasFocus());
+    QTRY_VERIFY2_WITH_TIMEOUT(anterior->hasFocus(), qPrintable(comoEsta(&ventanas->form1)), PlazoDePantallaMs);
     QTest::keyClick(anterior, Qt::Key_Tab);
-    QTRY_VERIFY(lista()->hasFocus());
+    QTRY_VERIFY2_WITH_TIMEOUT(lista()->hasFocus(), qPrintable(comoEsta(&ventanas->form1)), PlazoDePantallaMs);
 }
 
 void PruebaVentana::llenar(const QStringList &nombres)
@@ -219,14 +203,15 @@ void PruebaVentana::anyadirAgregaLoElegidoEnOrden()
     }
     const QStringList tres = {carpeta->filePath("tres.mpeg"), carpeta->filePath("uno.mpg"),
                               carpeta->filePath("dos.mp3")};
-    QCOMPARE(entradas(), tres);
+    // Joined, so that a failure prints the whole list.
+    QCOMPARE(entradas().join(u'\n'), tres.join(u'\n'));
     QVERIFY(control<QPushButton>("Eliminar")->isEnabled());
     QVERIFY(control<QPushButton>("Guardar")->isEnabled());
 
     // A file already listed is listed again.
     Respondedor otra([&](QWidget *modal) { escribirEnDialogo(modal, carpeta->path(), QStringLiteral("uno.mpg")); });
     control<QPushButton>("Anyadir")->click();
-    QCOMPARE(entradas(), tres + QStringList{carpeta->filePath("uno.mpg")});
+    QCOMPARE(entradas().join(u'\n'), (tres + QStringList{carpeta->filePath("uno.mpg")}).join(u'\n'));
 }
 
 void PruebaVentana::cancelarLosDialogosNoCambiaNada()
@@ -239,7 +224,7 @@ void PruebaVentana::cancelarLosDialogosNoCambiaNada()
     llenar({"no-importa.mpg"});
     control<QPushButton>("Guardar")->click();
     QCOMPARE(respondedor.otrosModales, 2);
-    QVERIFY(respondedor.cajas.isEmpty()); // no join, so no box of any kind
+    QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas))); // no join, so no box of any kind
     QCOMPARE(QDir(carpeta->path()).entryList(QDir::Files), QStringList{"no-importa.mpg"});
 }
 
@@ -269,7 +254,8 @@ void PruebaVentana::guardarCompletaLaExtensionDelFiltro()
         escribirEnDialogo(modal, carpeta->path(), tecleado, filtro);
     });
     control<QPushButton>("Guardar")->click();
-    QCOMPARE(respondedor.cajas.value(0).titulo, QStringLiteral("Finalizado"));
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(leerArchivo(carpeta->filePath(destino)), QByteArray("datos"));
     // Nothing else was written.
     QCOMPARE(QDir(carpeta->path()).entryList(QDir::Files, QDir::Name),
@@ -366,7 +352,7 @@ void PruebaVentana::editarLaLista()
             QTest::mouseClick(control<QAbstractButton>(qPrintable(boton)), Qt::LeftButton);
     }
 
-    QCOMPARE(nombresEnLaLista(), despues);
+    QCOMPARE(nombresEnLaLista(), despues.join(u','));
     QCOMPARE(elegida(), elegidaDespues);
     QCOMPARE(control<QPushButton>("Eliminar")->isEnabled(), !despues.isEmpty());
     QCOMPARE(control<QPushButton>("Guardar")->isEnabled(), !despues.isEmpty());
@@ -381,13 +367,13 @@ void PruebaVentana::unaEntradaSubeHastaArribaPasoAPaso()
          {QStringList{"a", "b", "d", "c"}, QStringList{"a", "d", "b", "c"}, QStringList{"d", "a", "b", "c"},
           QStringList{"d", "a", "b", "c"}}) {
         QTest::mouseClick(arriba, Qt::LeftButton);
-        QCOMPARE(nombresEnLaLista(), paso);
+        QCOMPARE(nombresEnLaLista(), paso.join(u','));
         QCOMPARE(elegida(), paso.indexOf("d"));
     }
     auto *abajo = control<QToolButton>("Abajo");
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(abajo, Qt::LeftButton);
-    QCOMPARE(nombresEnLaLista(), (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(nombresEnLaLista(), QStringLiteral("a,b,c,d"));
     QCOMPARE(elegida(), 3);
 }
 
@@ -418,10 +404,10 @@ void PruebaVentana::ayuda()
 
     if (hayAyuda) {
         QCOMPARE(pedidos, QStringList{"Ayuda.txt"});
-        QVERIFY(respondedor.cajas.isEmpty());
+        QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas)));
     } else {
         QVERIFY(pedidos.isEmpty());
-        QCOMPARE(respondedor.cajas.size(), 1);
+        QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
         QCOMPARE(respondedor.cajas[0].texto, QStringLiteral("No se encuentra el archivo de ayuda: Ayuda.txt"));
         QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Error"));
         QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
@@ -478,11 +464,11 @@ void PruebaVentana::salirDuranteUnaJuntaLaDejaTerminar()
     });
     QCOMPARE(plataforma::ejecutarBucle(), 0);
 
-    QVERIFY(pedido);
+    QVERIFY2(pedido, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(cierres, cuadroDeCierre ? 1 : 0);
     QVERIFY(visibleHastaElFinal);
-    QCOMPARE(respondedor.cajas.size(), 1);
-    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(leerArchivo(destino), datos);
 }
 

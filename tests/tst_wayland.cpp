@@ -7,26 +7,17 @@
 #include "Ayudantes.h"
 #include "Ventanas.h"
 
-#include <QDeadlineTimer>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
-#include <functional>
 #include <memory>
 
 namespace {
-
-// The compositor configures a new window in its own time.
-constexpr int EsperaMs = 10000;
 
 bool expuesta(const QWidget *ventana)
 {
@@ -34,76 +25,6 @@ bool expuesta(const QWidget *ventana)
 }
 
 } // namespace
-
-// Answers modal windows once the compositor has put them on its output (or
-// after a while, if it does not), recording each one's title and whether it
-// got there. `responder` answers as a user would; a window still up a while
-// after that is closed here, so a failing check never leaves the run
-// waiting.
-class Contestador : public QObject
-{
-public:
-    struct Visto
-    {
-        QString titulo;
-        bool expuesto;
-    };
-
-    explicit Contestador(std::function<void(QWidget *)> responder)
-        : responder_(std::move(responder))
-    {
-        connect(&reloj_, &QTimer::timeout, this, &Contestador::revisar);
-        reloj_.start(5);
-    }
-
-    QList<Visto> vistos;
-
-private:
-    void revisar()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) {
-            actual_ = nullptr;
-            return;
-        }
-        if (modal != actual_) {
-            actual_ = modal;
-            respondido_ = false;
-            plazo_ = QDeadlineTimer(EsperaMs);
-        }
-        if (respondido_) {
-            if (plazo_.hasExpired()) {
-                qWarning("%s is still up after it was answered; closing it", qPrintable(modal->windowTitle()));
-                cerrar(modal);
-            }
-            return;
-        }
-        if (!expuesta(modal) && !plazo_.hasExpired())
-            return;
-        vistos.append({modal->windowTitle(), expuesta(modal)});
-        respondido_ = true;
-        plazo_ = QDeadlineTimer(EsperaMs);
-        responder_(modal);
-        // Answered at once: the same dialog may be shown again before the
-        // next look.
-        if (!modal->isVisible())
-            actual_ = nullptr;
-    }
-
-    static void cerrar(QWidget *modal)
-    {
-        if (auto *dialogo = qobject_cast<QDialog *>(modal))
-            dialogo->reject();
-        else
-            modal->close();
-    }
-
-    std::function<void(QWidget *)> responder_;
-    QPointer<QWidget> actual_;
-    bool respondido_ = false;
-    QDeadlineTimer plazo_;
-    QTimer reloj_;
-};
 
 class PruebaWayland : public QObject
 {
@@ -129,18 +50,6 @@ private:
     std::unique_ptr<Ventanas> ventanas;
 };
 
-// Types `nombre` into a file dialog, in `carpeta`, and presses Enter.
-static void teclearEnDialogo(QWidget *modal, const QString &carpeta, const QString &nombre)
-{
-    auto *dialogo = qobject_cast<QFileDialog *>(modal);
-    QVERIFY(dialogo);
-    dialogo->setDirectory(carpeta);
-    auto *campo = dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(campo);
-    QTest::keyClicks(campo, nombre);
-    QTest::keyClick(campo, Qt::Key_Return);
-}
-
 void PruebaWayland::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
@@ -163,7 +72,7 @@ void PruebaWayland::cleanup()
 
 void PruebaWayland::ventanaPrincipal()
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1, EsperaMs));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     // The compositor keeps the declared client area.
     QCOMPARE(ventanas->form1.size(), QSize(371, 278));
     QCOMPARE(ventanas->form1.windowHandle()->size(), QSize(371, 278));
@@ -171,34 +80,32 @@ void PruebaWayland::ventanaPrincipal()
 
 void PruebaWayland::acerca()
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1, EsperaMs));
-    Contestador contestador([](QWidget *modal) {
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
+    Respondedor respondedor([](QWidget *modal) {
         QCOMPARE(modal, static_cast<QWidget *>(Form2));
         QTest::mouseClick(Form2->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     });
     QTest::mouseClick(control("Acerca"), Qt::LeftButton);
 
-    QCOMPARE(contestador.vistos.size(), 1);
-    QCOMPARE(contestador.vistos[0].titulo, QStringLiteral("Acerca de TARVIQ"));
-    QVERIFY(contestador.vistos[0].expuesto);
+    QCOMPARE(respondedor.vistas.size(), 1);
+    QCOMPARE(respondedor.vistas[0].titulo, QStringLiteral("Acerca de TARVIQ"));
+    QVERIFY(respondedor.vistas[0].enPantalla);
     QVERIFY(!Form2->isVisible());
 }
 
 void PruebaWayland::juntarArchivos()
 {
-    QVERIFY(QTest::qWaitForWindowExposed(&ventanas->form1, EsperaMs));
+    QVERIFY2(enPantalla(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
     const QByteArray datos = bytesDePrueba(300001, 1);
     escribirArchivo(carpeta->filePath(QStringLiteral("uno.mpg")), datos);
 
     // The file dialogs paint their name fields, with the text cursor that
     // Qt 6.4's Wayland input context crashes on when there is no seat.
-    Contestador contestador([&](QWidget *modal) {
+    Respondedor respondedor([&](QWidget *modal) {
         if (modal->objectName() == QLatin1String("DAbrir"))
-            teclearEnDialogo(modal, carpeta->path(), QStringLiteral("uno.mpg"));
+            escribirEnDialogo(modal, carpeta->path(), QStringLiteral("uno.mpg"));
         else if (modal->objectName() == QLatin1String("DGuardar"))
-            teclearEnDialogo(modal, carpeta->path(), QStringLiteral("junto"));
-        else if (auto *caja = qobject_cast<QMessageBox *>(modal))
-            QTest::mouseClick(caja->button(QMessageBox::Ok), Qt::LeftButton);
+            escribirEnDialogo(modal, carpeta->path(), QStringLiteral("junto"));
     });
     QTest::mouseClick(control("Anyadir"), Qt::LeftButton);
     QCOMPARE(control<QListWidget>("Lista")->count(), 1);
@@ -211,18 +118,18 @@ void PruebaWayland::juntarArchivos()
         if (!origenMostrado.isEmpty())
             return;
         origenMostrado = Progreso->LOrigen->text();
-        progresoExpuesto = QTest::qWaitFor([] { return expuesta(Progreso); }, EsperaMs);
+        progresoExpuesto = QTest::qWaitFor([] { return expuesta(Progreso); }, PlazoDePantallaMs);
     });
     QTest::mouseClick(control("Guardar"), Qt::LeftButton);
     disconnect(conexion);
 
-    QVERIFY(progresoExpuesto);
+    QVERIFY2(progresoExpuesto, qPrintable(comoEsta(Progreso)));
     QCOMPARE(origenMostrado, carpeta->filePath(QStringLiteral("uno.mpg")));
     QVERIFY(!Progreso->isVisible());
-    QCOMPARE(contestador.vistos.size(), 3);
-    for (const Contestador::Visto &visto : contestador.vistos)
-        QVERIFY2(visto.expuesto, qPrintable(visto.titulo));
-    QCOMPARE(contestador.vistos[2].titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(respondedor.vistas.size(), 3);
+    for (const Respondedor::Vista &vista : respondedor.vistas)
+        QVERIFY2(vista.enPantalla, qPrintable(vista.titulo));
+    QCOMPARE(respondedor.vistas[2].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(carpeta->filePath(QStringLiteral("junto.mpg"))), datos);
 }
 

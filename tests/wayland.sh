@@ -8,7 +8,9 @@
 # no keyboard, no pointer. Qt 6.4's Wayland input method context reads the
 # seat while a line edit paints its cursor, and without one it crashes in
 # the first file dialog; so there the suite runs with the compose input
-# context, Qt's default on X11, which needs no seat.
+# context, Qt's default on X11, which needs no seat. Without a seat no
+# window is ever given the keyboard; TARVIQ_SIN_TECLADO tells the suite not
+# to wait for that.
 #
 # With --asiento Weston runs on its X11 back end, inside an Xvfb of its own,
 # which gives it a seat with a keyboard and a pointer: the suite then runs
@@ -54,7 +56,7 @@ mostrar_registros() {
 
 fondo=(--backend=headless-backend.so)
 pantalla=
-entorno=(QT_IM_MODULE=compose)
+entorno=(QT_IM_MODULE=compose TARVIQ_SIN_TECLADO=1)
 if $asiento; then
     if ! iniciar_xvfb "$runtime" 300; then
         mostrar_registros
