@@ -9,6 +9,7 @@
 #include "Ayudantes.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
+#include "plataforma/Archivos.h"
 #include "plataforma/Fallos.h"
 
 #include <QListWidget>
@@ -248,6 +249,8 @@ private Q_SLOTS:
     void fallosAlDeshacerUnaCancelacion();
     void otroArchivoEnElNombreDelDestino_data();
     void otroArchivoEnElNombreDelDestino();
+    void lasLlamadasDeUnaJuntaSonLasEsperadas_data();
+    void lasLlamadasDeUnaJuntaSonLasEsperadas();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo();
 
@@ -525,8 +528,8 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
             QVERIFY(ponerEnLugarDe(donde, junta.destino));
     });
 
-    QVERIFY(puesto);
-    QVERIFY2(junta.cajas.size() == 1, qPrintable(junta.cajas.value(1).texto));
+    QVERIFY2(puesto, qPrintable(resumen(junta.cajas)));
+    QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
     if (caja == QLatin1String("Finalizado")) {
         QCOMPARE(junta.cajas[0].titulo, caja);
         QCOMPARE(leerArchivo(junta.destino), ajeno + junta.concatenacion);
@@ -545,13 +548,101 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     comprobarQueLaSiguienteTermina(junta);
 }
 
+void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas_data()
+{
+    // The tables above take their rows from a recorded join, so a call the
+    // join stops making takes its row with it. This one is written down: the
+    // file calls of a join of the fixture, in order, so that a call missing
+    // (a close left to the destructor, which would swallow its error) or
+    // made once too often fails here.
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<bool>("enElNucleo");
+    QTest::addColumn<QStringList>("esperadas");
+
+    // Each source of the fixture: its full blocks, and the passes read into
+    // the buffer and written from it after them (the last partial block and
+    // the pass of 0 bytes that ends every source).
+    struct Pasadas
+    {
+        QString origen;
+        int llenas;
+        int porElBufer;
+    };
+    const Pasadas pasadas[] = {{"a.mpg", 1, 2}, {"b.mpg", 2, 1}, {"c.mpg", 1, 2}};
+    const QString destino = QStringLiteral("destino.mpg");
+
+    for (bool destinoExiste : {false, true}) {
+        for (bool enElNucleo : {true, false}) {
+#ifdef Q_OS_WIN
+            // Windows has no copy between two open files.
+            if (enElNucleo)
+                continue;
+#endif
+            QStringList esperadas;
+            for (const Pasadas &deUnOrigen : pasadas) {
+                const QString &origen = deUnOrigen.origen;
+                esperadas << "abrir " + origen << "tamanyo " + origen;
+                // The first source reaches the destination: created, or, when
+                // the name is taken, opened and its end found. The others
+                // open it again and find its end.
+                if (origen == pasadas[0].origen)
+                    esperadas << "crear " + destino;
+                if (origen != pasadas[0].origen || destinoExiste)
+                    esperadas << "abrir " + destino << "tamanyo " + destino << "situar " + destino;
+                for (int i = 0; i < deUnOrigen.llenas; ++i)
+                    esperadas << "leer " + origen << (enElNucleo ? "copiar en el nucleo " + origen : "escribir " + destino);
+                for (int i = 0; i < deUnOrigen.porElBufer; ++i)
+                    esperadas << "leer " + origen << "escribir " + destino;
+                esperadas << "cerrar " + origen << "cerrar " + destino;
+            }
+            // Before "Finalizado", a last look that the name still holds the
+            // join's file.
+            esperadas << "abrir " + destino;
+            QTest::addRow("%s, %s", qPrintable(nombreDeDestino(destinoExiste)),
+                          enElNucleo ? "copia en el nucleo" : "por el bufer")
+                << destinoExiste << enElNucleo << esperadas;
+        }
+    }
+}
+
+void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(bool, enElNucleo);
+    QFETCH(QStringList, esperadas);
+
+    plataforma::usarCopiaEnNucleo(enElNucleo);
+    const auto comoSiempre = qScopeGuard([] { plataforma::usarCopiaEnNucleo(true); });
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    junta.ejecutar();
+
+    QVERIFY2(junta.cajas.size() == 1 && junta.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(junta.cajas)));
+    QCOMPARE(leerArchivo(junta.destino), junta.previo + junta.concatenacion);
+    QStringList hechas;
+    for (const Llamada &llamada : std::as_const(junta.llamadas))
+        hechas << plataforma::nombreDe(llamada.operacion) + QLatin1Char(' ') + llamada.archivo;
+    // The first call that differs, with the whole course for reference.
+    qsizetype i = 0;
+    while (i < hechas.size() && i < esperadas.size() && hechas[i] == esperadas[i])
+        ++i;
+    QVERIFY2(hechas == esperadas,
+             qPrintable(QStringLiteral("call %1: made \"%2\", expected \"%3\"; made: %4")
+                            .arg(i + 1)
+                            .arg(hechas.value(i, QStringLiteral("nothing")), esperadas.value(i, QStringLiteral("nothing")),
+                                 hechas.join(QStringLiteral(", ")))));
+}
+
 void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data()
 {
     QTest::addColumn<int>("codigo");
     QTest::addColumn<int>("numero");
     QTest::addColumn<bool>("escrituraFalla");
+    // How many times the kernel is asked to copy in the whole join: after a
+    // refusal, never again for that source, and afresh for the next one.
+    QTest::addColumn<int>("copiasPedidas");
 #ifdef Q_OS_WIN
-    QTest::newRow("sin copia en el nucleo") << 0 << 0 << false;
+    QTest::newRow("sin copia en el nucleo") << 0 << 0 << false << 0;
     return;
 #endif
 
@@ -562,11 +653,13 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data()
         {"EXDEV", EXDEV}, {"ENOSYS", ENOSYS}, {"EINVAL", EINVAL},
     };
     for (const auto &[nombre, codigo] : rehusadas) {
-        QTest::addRow("%s en la primera copia", nombre) << codigo << 1 << false;
-        QTest::addRow("%s a mitad de un origen", nombre) << codigo << 3 << false;
+        QTest::addRow("%s en la primera copia", nombre) << codigo << 1 << false << 4;
+        QTest::addRow("%s a mitad de un origen", nombre) << codigo << 3 << false << 4;
     }
+    // b's second full block is then read and written: 3 copies asked, not 4.
+    QTest::newRow("EPERM en el primer bloque de un origen de dos") << int(EPERM) << 2 << false << 3;
     // Then the destination really cannot be written: the write says so.
-    QTest::newRow("EPERM, y la escritura falla") << int(EPERM) << 1 << true;
+    QTest::newRow("EPERM, y la escritura falla") << int(EPERM) << 1 << true << 1;
 }
 
 void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
@@ -574,6 +667,7 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
     QFETCH(int, codigo);
     QFETCH(int, numero);
     QFETCH(bool, escrituraFalla);
+    QFETCH(int, copiasPedidas);
 #ifdef Q_OS_WIN
     QSKIP("Linux only: the kernel's copy between two files (copy_file_range) and its refusals");
 #endif
@@ -584,7 +678,7 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
         plataforma::programarFallo(Operacion::Escribir, 1, errorPara(Operacion::Escribir).codigo);
     junta.ejecutar();
 
-    QVERIFY(cuantasDe(junta.llamadas, Operacion::CopiarEnNucleo) >= numero);
+    QCOMPARE(cuantasDe(junta.llamadas, Operacion::CopiarEnNucleo), copiasPedidas);
     QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
     if (escrituraFalla) {
         QCOMPARE(junta.cajas[0].texto, errorPara(Operacion::Escribir).texto);
