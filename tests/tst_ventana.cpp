@@ -338,9 +338,9 @@ void PruebaVentana::editarLaLista()
         // The keys go to the list: give it the focus, which changes no choice.
         const int antesDelFoco = elegida();
         ventanas->form1.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&ventanas->form1));
+        QVERIFY2(activa(&ventanas->form1), qPrintable(comoEsta(&ventanas->form1)));
         lista()->setFocus(Qt::OtherFocusReason);
-        QTRY_VERIFY(lista()->hasFocus());
+        QTRY_VERIFY2_WITH_TIMEOUT(lista()->hasFocus(), qPrintable(comoEsta(&ventanas->form1)), PlazoDePantallaMs);
         QCOMPARE(elegida(), antesDelFoco);
     }
     for (int i = 0; i < veces; ++i) {
