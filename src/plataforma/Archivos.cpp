@@ -4,6 +4,7 @@
 #include "plataforma/Archivos.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace plataforma {
 
@@ -44,6 +45,29 @@ ArchivoBloques::ArchivoBloques(qintptr descriptor, const QString &ruta)
     : descriptor_(descriptor)
     , ruta_(ruta)
 {
+}
+
+ArchivoBloques::ArchivoBloques(ArchivoBloques &&otro) noexcept
+    : descriptor_(std::exchange(otro.descriptor_, -1))
+    , ruta_(std::move(otro.ruta_))
+    , copiaEnNucleo_(otro.copiaEnNucleo_)
+{
+}
+
+ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
+{
+    if (this != &otro) {
+        cerrarEnSilencio();
+        descriptor_ = std::exchange(otro.descriptor_, -1);
+        ruta_ = std::move(otro.ruta_);
+        copiaEnNucleo_ = otro.copiaEnNucleo_;
+    }
+    return *this;
+}
+
+ArchivoBloques::~ArchivoBloques()
+{
+    cerrarEnSilencio();
 }
 
 void ArchivoBloques::fallar(int codigo) const

@@ -96,6 +96,9 @@ private:
     // `descriptor`: a POSIX descriptor, or a Win32 HANDLE; -1 is none on both.
     ArchivoBloques(qintptr descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
+    // Closes the file, if open, ignoring any error: for the destructor and
+    // the move, which cannot report one. Each system's own call.
+    void cerrarEnSilencio() noexcept;
     // Reads up to `cuantos` bytes; fewer is not an error, 0 is the end.
     [[nodiscard]] qint64 leer(char *destino, qint64 cuantos);
 

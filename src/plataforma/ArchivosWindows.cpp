@@ -109,26 +109,7 @@ QString textoErrorES(int codigo, const QString &)
     }
 }
 
-ArchivoBloques::ArchivoBloques(ArchivoBloques &&otro) noexcept
-    : descriptor_(std::exchange(otro.descriptor_, -1))
-    , ruta_(std::move(otro.ruta_))
-    , copiaEnNucleo_(otro.copiaEnNucleo_)
-{
-}
-
-ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
-{
-    if (this != &otro) {
-        if (descriptor_ != -1)
-            ::CloseHandle(manejadorDe(descriptor_));
-        descriptor_ = std::exchange(otro.descriptor_, -1);
-        ruta_ = std::move(otro.ruta_);
-        copiaEnNucleo_ = otro.copiaEnNucleo_;
-    }
-    return *this;
-}
-
-ArchivoBloques::~ArchivoBloques()
+void ArchivoBloques::cerrarEnSilencio() noexcept
 {
     if (descriptor_ != -1)
         ::CloseHandle(manejadorDe(descriptor_));
