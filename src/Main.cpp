@@ -156,11 +156,12 @@ bool aceptarComoCopia(QDropEvent *evento)
 // A cancel puts the destination back as it was before the join: cut back to
 // its earlier length, or, if the join created it, the file it created
 // removed: through a link, the file at the link's end, never the link, and
-// never a file that has taken its name since. Every step is tried even
-// when an earlier one fails, so one refusal never leaves the rest undone;
-// the first failure is then reported, the destination's first because
-// that is the one the user must know about.
-void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const plataforma::DestinoDeLaJunta &destino)
+// never a file that has taken its name since. It is removed while the join
+// still has it open, so that its number cannot have passed to another
+// file. Every step is tried even when an earlier one fails, so one refusal
+// never leaves the rest undone; the first failure is then reported, the
+// destination's first because that is the one the user must know about.
+void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, plataforma::DestinoDeLaJunta &destino)
 {
     std::exception_ptr primerFallo;
     const auto intentar = [&primerFallo](auto &&paso) {
@@ -173,17 +174,17 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, const platafo
     };
     // Only what the join added is cut: a device, or a file someone else
     // shortened meanwhile, is not grown or cut.
-    if (!destino.creadoAqui)
+    if (destino.creadoAqui)
+        intentar([&] {
+            if (const int codigo = DeleteFile(destino.ruta, *destino.reserva))
+                throw plataforma::ErrorES(codigo, destino.ruta);
+        });
+    else
         intentar([&] {
             if (salida.tamanyo() > destino.longitudPrevia)
                 salida.truncar(destino.longitudPrevia);
         });
     intentar([&] { salida.cerrar(); });
-    if (destino.creadoAqui)
-        intentar([&] {
-            if (const int codigo = DeleteFile(destino.ruta, destino.identidad))
-                throw plataforma::ErrorES(codigo, destino.ruta);
-        });
     intentar([&] { fuente.cerrar(); });
     if (primerFallo)
         std::rethrow_exception(primerFallo);
@@ -203,16 +204,18 @@ TForm1::TForm1(QWidget *parent)
                    | Qt::WindowCloseButtonHint);
     plataforma::mostrarJpeg(*Image1, QStringLiteral(":/banner.jpg"));
 
-    // Qt's own dialogs, not the desktop's, so they behave alike everywhere.
+    // The system's own dialogs where its users expect them (Windows), Qt's
+    // elsewhere, so that they behave alike on every Linux desktop.
+    const QFileDialog::Options propias =
+        plataforma::dialogosDelSistema() ? QFileDialog::Options() : QFileDialog::DontUseNativeDialog;
     DAbrir->setObjectName(QStringLiteral("DAbrir"));
-    DAbrir->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    DAbrir->setOptions(propias | QFileDialog::HideNameFilterDetails);
     DAbrir->setFileMode(QFileDialog::ExistingFiles);
     DAbrir->setNameFilters(filtrosQt(FiltroAbrir));
     DAbrir->setDirectory(QDir::homePath());
 
     DGuardar->setObjectName(QStringLiteral("DGuardar"));
-    DGuardar->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails
-                         | QFileDialog::DontConfirmOverwrite);
+    DGuardar->setOptions(propias | QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
     DGuardar->setAcceptMode(QFileDialog::AcceptSave);
     DGuardar->setFileMode(QFileDialog::AnyFile);
     DGuardar->setNameFilters(filtrosQt(FiltroGuardar));
@@ -265,11 +268,13 @@ void TForm1::actualizarBotones()
 void TForm1::anyadirALaLista(const QStringList &rutas)
 {
     for (const QString &ruta : rutas) {
-        // The list cuts a long path at its edge: the tooltip and a screen
-        // reader give it whole.
-        auto *entrada = new QListWidgetItem(ruta, Lista);
-        entrada->setToolTip(textoDeAyudaLiteral(ruta));
-        entrada->setData(Qt::AccessibleDescriptionRole, ruta);
+        // As the system writes paths (C:\Vídeos\a.mpg on Windows); the
+        // file calls take either separator. The list cuts a long path at
+        // its edge: the tooltip and a screen reader give it whole.
+        const QString vista = QDir::toNativeSeparators(ruta);
+        auto *entrada = new QListWidgetItem(vista, Lista);
+        entrada->setToolTip(textoDeAyudaLiteral(vista));
+        entrada->setData(Qt::AccessibleDescriptionRole, vista);
     }
     actualizarBotones();
 }
@@ -397,6 +402,7 @@ void TForm1::Juntar(const QString &destino)
     // it back: removed if the join created it, cut back to its old length
     // if it was there already. The first source finds out which.
     plataforma::DestinoDeLaJunta destinoDeLaJunta(destino);
+    const QString destinoVisto = QDir::toNativeSeparators(destino);
     // Between blocks the window lets events through, so "Cancelar" and the
     // list's commands are heard, and a cancel is handled at once; after
     // each block the bar shows how much of the source is copied.
@@ -422,7 +428,7 @@ void TForm1::Juntar(const QString &destino)
         Progreso->BProgreso->setValue(0);
         const QString origen = Lista->item(i)->text();
         Progreso->LOrigen->setText(origen);
-        Progreso->LDestino->setText(destino);
+        Progreso->LDestino->setText(destinoVisto);
         if (plataforma::copiarOrigen(origen, destinoDeLaJunta, TamanyoBloque, bufer.get(), alCopiar)
             == plataforma::FinDeCopia::Detenida)
             return;
@@ -434,6 +440,6 @@ void TForm1::Juntar(const QString &destino)
     alSalir.dismiss();
     descansar();
     plataforma::cuadroMensaje(QStringLiteral("Total: ") + QString::number(Lista->count())
-                                  + QStringLiteral(" ficheros\rDestino: ") + destino,
+                                  + QStringLiteral(" ficheros\rDestino: ") + destinoVisto,
                               QStringLiteral("Finalizado"), plataforma::Icono::Informacion);
 }

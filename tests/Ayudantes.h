@@ -38,6 +38,13 @@
 
 #include <functional>
 
+// The suites drive Qt's own file dialogs, typed into the same way on every
+// system; a Windows user gets the system's own (see dialogosDelSistema).
+inline const bool dialogosDeQt = [] {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    return true;
+}();
+
 // How long a window system may take to put a window on the screen, or to
 // give it the keyboard, before a test says it did not. Generous: on a busy
 // machine a real X server or a compositor answers late, and a wait that
@@ -188,12 +195,20 @@ inline QListWidget *lista(const QWidget *ventana = Form1)
     return ventana->findChild<QListWidget *>(QStringLiteral("Lista"));
 }
 
-// The list's entries, in order.
+// A path as the program shows it to the user: with the system's own
+// separators (C:\Vídeos\a.mpg on Windows).
+inline QString visto(const QString &ruta)
+{
+    return QDir::toNativeSeparators(ruta);
+}
+
+// The list's entries, in order, as paths written with "/" as the tests
+// write them; the list itself shows them as visto() does.
 inline QStringList entradas(const QWidget *ventana = Form1)
 {
     QStringList textos;
     for (int i = 0; i < lista(ventana)->count(); ++i)
-        textos << lista(ventana)->item(i)->text();
+        textos << QDir::fromNativeSeparators(lista(ventana)->item(i)->text());
     return textos;
 }
 

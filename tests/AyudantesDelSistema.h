@@ -30,6 +30,14 @@
 
 #ifdef Q_OS_WIN
 
+// Whether the tests run under Wine rather than on Windows itself: where the
+// two answer differently, a test says which answer it expects, and why.
+inline bool enWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
+}
+
 // How many files under `carpeta` are open: a file open anywhere cannot be
 // opened again with no sharing at all.
 inline int descriptoresEn(const QString &carpeta)

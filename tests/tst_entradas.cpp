@@ -533,7 +533,8 @@ void PruebaEntradas::milOrigenes()
     for (const auto &origen : origenes)
         fuentes[ruta(origen.first)] = leerArchivo(ruta(origen.first));
 
-    // Counted at every read: the source and the destination, nothing more.
+    // Counted at every read: the source, the destination and the join's
+    // hold on it, nothing more.
     int mayor = 0;
     plataforma::observarLlamadas([&](plataforma::Operacion operacion, const QString &) {
         if (operacion == plataforma::Operacion::Leer)
@@ -546,7 +547,7 @@ void PruebaEntradas::milOrigenes()
     QVERIFY2(cajas.size() == 1, qPrintable(resumen(cajas)));
     QCOMPARE(cajas[0].texto, QStringLiteral("Total: 1000 ficheros\nDestino: ") + destino);
     QCOMPARE(leerArchivo(destino), esperado);
-    QCOMPARE(mayor, 2);
+    QCOMPARE(mayor, 3);
 }
 
 QTEST_MAIN(PruebaEntradas)

@@ -20,6 +20,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 #include <cstdio>
 #include <memory>
 #include <tuple>
@@ -226,6 +229,27 @@ QString nombreDeDestino(bool destinoExiste)
     return destinoExiste ? QStringLiteral("destino existente") : QStringLiteral("destino nuevo");
 }
 
+// Whether a file made in `carpeta` right after another was removed gets
+// the removed file's number.
+bool reutilizaNumeros(const QString &carpeta)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(carpeta);
+    return false;
+#else
+    const QString ruta = carpeta + QStringLiteral("/numero.prueba");
+    const auto numero = [&] {
+        escribirArchivo(ruta, "x");
+        struct stat datos {};
+        const bool hay = ::stat(QFile::encodeName(ruta).constData(), &datos) == 0;
+        QFile::remove(ruta);
+        return hay ? quint64(datos.st_ino) : 0;
+    };
+    const quint64 primero = numero();
+    return primero != 0 && numero() == primero;
+#endif
+}
+
 // The block after which the cleanup of a cancel is failed: the first of
 // the middle source, so that every file is open and something was appended.
 constexpr int CancelarTras = 4;
@@ -249,6 +273,8 @@ private Q_SLOTS:
     void fallosAlDeshacerUnaCancelacion();
     void otroArchivoEnElNombreDelDestino_data();
     void otroArchivoEnElNombreDelDestino();
+    void elDestinoCambiaSinQueOtroLoSustituya_data();
+    void elDestinoCambiaSinQueOtroLoSustituya();
     void lasLlamadasDeUnaJuntaSonLasEsperadas_data();
     void lasLlamadasDeUnaJuntaSonLasEsperadas();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data();
@@ -415,6 +441,10 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
     QFETCH(int, numero);
     QFETCH(bool, yaNoEstaba);
 
+#ifdef Q_OS_WIN
+    if (yaNoEstaba)
+        QSKIP("Linux only: Windows lets no other program remove the destination while the join holds it");
+#endif
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
     if (yaNoEstaba) {
         junta.ejecutar(CancelarTras, [&](Operacion hecha, const QString &ruta) {
@@ -497,6 +527,11 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino_data()
             }
         }
     }
+    // A cancel removes the file the join created, while it still holds it:
+    // another program's file made under the name just before is not the
+    // join's, even where it gets the removed file's number.
+    QTest::newRow("destino nuevo: borrado y creado otro al deshacer una cancelacion")
+        << false << Operacion::Borrar << "destino.mpg" << "borrado" << CancelarTras << "cancelada";
 }
 
 void PruebaFallos::otroArchivoEnElNombreDelDestino()
@@ -507,10 +542,21 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     QFETCH(QString, como);
     QFETCH(int, cancelarTras);
     QFETCH(QString, caja);
+    // Windows keeps every other program from removing the destination, or
+    // renaming another file over it, from the moment the join reaches it:
+    // there the other program's attempt fails, and the join goes on into
+    // its own file. Linux lets it happen, and the join must notice.
 #ifdef Q_OS_WIN
-    if (operacion == Operacion::Leer)
-        QSKIP("Linux only: Windows lets no other program rename over or remove a file the join holds open");
+    const bool rehusado = como != QLatin1String("nuevo");
+#else
+    const bool rehusado = false;
 #endif
+
+    // The other program's new file can take the number of the file it
+    // removed only where the file system hands numbers out again at once
+    // (ext4, xfs, overlayfs over them); elsewhere the row shows nothing.
+    if (como == QLatin1String("borrado") && !rehusado && !reutilizaNumeros(carpeta->path()))
+        qInfo("this file system gives a removed file's number to no new file at once: the row shows nothing here");
 
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
     const QByteArray ajeno = bytesDePrueba(5000, 60);
@@ -519,14 +565,32 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
         if (puesto || hecha != operacion || QFileInfo(ruta).fileName() != archivo)
             return;
         puesto = true;
-        if (como == QLatin1String("borrado"))
-            QVERIFY(QFile::remove(junta.destino));
+        if (como == QLatin1String("borrado")) {
+            QCOMPARE(QFile::remove(junta.destino), !rehusado);
+            if (rehusado)
+                return;
+        }
         const QString donde = como == QLatin1String("renombrado") ? junta.ruta(QStringLiteral("ajeno.mpg"))
                                                                    : junta.destino;
         escribirArchivo(donde, ajeno);
         if (donde != junta.destino)
-            QVERIFY(ponerEnLugarDe(donde, junta.destino));
+            QCOMPARE(ponerEnLugarDe(donde, junta.destino), !rehusado);
+        if (rehusado)
+            QVERIFY(QFile::remove(donde));
     });
+    if (rehusado) {
+        QVERIFY2(puesto && junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
+        if (cancelarTras < 0) {
+            QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Finalizado"));
+            QCOMPARE(leerArchivo(junta.destino), junta.previo + junta.concatenacion);
+        } else {
+            QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+            comprobarTrasCancelar(junta);
+        }
+        QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+        comprobarQueLaSiguienteTermina(junta);
+        return;
+    }
 
     QVERIFY2(puesto, qPrintable(resumen(junta.cajas)));
     QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
@@ -539,10 +603,67 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     } else {
         QCOMPARE(junta.cajas[0].texto,
                  QStringLiteral("Otro programa ha sustituido el destino por otro archivo durante la juntacion: ")
-                     + junta.destino + QLatin1Char('.'));
+                     + visto(junta.destino) + QLatin1Char('.'));
         QCOMPARE(junta.cajas[0].icono, QMessageBox::Critical);
         QCOMPARE(leerArchivo(junta.destino), ajeno);
     }
+    QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
+    comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::elDestinoCambiaSinQueOtroLoSustituya_data()
+{
+    // At call `numero` of `operacion` on the destination, another program
+    // removes it ("quitado") or makes it read-only ("solo lectura"). Neither
+    // puts another file in its place: the join runs to its end.
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<Operacion>("operacion");
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<QString>("cambio");
+
+    // Between the create that finds the name taken and the open: the name
+    // is free again, and the join creates its file there.
+    QTest::newRow("destino existente: quitado entre crearlo y abrirlo")
+        << true << Operacion::Abrir << 1 << "quitado";
+    // Once the last source is closed: the last look at the name asks for
+    // its identity only, not to write.
+    for (bool destinoExiste : {false, true})
+        QTest::addRow("%s: de solo lectura antes de la ultima comprobacion",
+                      qPrintable(nombreDeDestino(destinoExiste)))
+            << destinoExiste << Operacion::Cerrar << 3 << "solo lectura";
+}
+
+void PruebaFallos::elDestinoCambiaSinQueOtroLoSustituya()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(Operacion, operacion);
+    QFETCH(int, numero);
+    QFETCH(QString, cambio);
+
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+#ifndef Q_OS_WIN
+    // Root writes to a read-only file all the same.
+    ComoUnUsuario comoUnUsuario;
+    QVERIFY(comoUnUsuario.vale());
+#endif
+    int vistas = 0;
+    junta.ejecutar(-1, [&](Operacion hecha, const QString &ruta) {
+        if (hecha != operacion || QFileInfo(ruta).fileName() != QLatin1String("destino.mpg") || ++vistas != numero)
+            return;
+        if (cambio == QLatin1String("quitado"))
+            QVERIFY(QFile::remove(junta.destino));
+        else
+            QVERIFY(QFile::setPermissions(junta.destino, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    });
+    const auto escribible = qScopeGuard(
+        [&] { QFile::setPermissions(junta.destino, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup); });
+
+    QVERIFY(vistas >= numero);
+    QVERIFY2(junta.cajas.size() == 1 && junta.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(junta.cajas)));
+    const QByteArray antes = cambio == QLatin1String("quitado") ? QByteArray() : junta.previo;
+    QCOMPARE(leerArchivo(junta.destino), antes + junta.concatenacion);
     QCOMPARE(junta.fuentesAhora(), junta.fuentes);
     QCOMPARE(descriptoresEn(carpeta->path()), 0);
     comprobarQueLaSiguienteTermina(junta);
@@ -554,7 +675,8 @@ void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas_data()
     // join stops making takes its row with it. This one is written down: the
     // file calls of a join of the fixture, in order, so that a call missing
     // (a close left to the destructor, which would swallow its error) or
-    // made once too often fails here.
+    // made once too often fails here. On Linux, the join's own operations;
+    // on Windows, the very Win32 calls the block files make.
     QTest::addColumn<bool>("destinoExiste");
     QTest::addColumn<bool>("enElNucleo");
     QTest::addColumn<QStringList>("esperadas");
@@ -571,24 +693,70 @@ void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas_data()
     const Pasadas pasadas[] = {{"a.mpg", 1, 2}, {"b.mpg", 2, 1}, {"c.mpg", 1, 2}};
     const QString destino = QStringLiteral("destino.mpg");
 
+#ifdef Q_OS_WIN
+    // Windows has no copy between two open files: every block is a ReadFile
+    // and a WriteFile, and the pass of 0 bytes a ReadFile alone.
+    const QString abrir = QStringLiteral("CreateFileW OPEN_EXISTING ");
+    for (bool destinoExiste : {false, true}) {
+        QStringList esperadas;
+        // Before anything is written: is the destination one of the
+        // sources? Each source is looked at, then the destination, if
+        // there is one.
+        for (const Pasadas &deUnOrigen : pasadas) {
+            esperadas << abrir + deUnOrigen.origen << "CloseHandle " + deUnOrigen.origen << abrir + destino;
+            if (destinoExiste)
+                esperadas << "CloseHandle " + destino;
+        }
+        for (const Pasadas &deUnOrigen : pasadas) {
+            const QString &origen = deUnOrigen.origen;
+            esperadas << abrir + origen << "GetFileSizeEx " + origen;
+            if (origen == pasadas[0].origen) {
+                // Created only if the name is free; then held, until the
+                // join ends, by a handle that no one may remove it under.
+                esperadas << "CreateFileW CREATE_NEW " + destino;
+                if (destinoExiste)
+                    esperadas << abrir + destino;
+                esperadas << abrir + destino;
+                if (destinoExiste)
+                    esperadas << "GetFileSizeEx " + destino << "SetFilePointerEx " + destino;
+            } else {
+                esperadas << abrir + destino << "GetFileSizeEx " + destino << "SetFilePointerEx " + destino;
+            }
+            const int bloques = deUnOrigen.llenas + deUnOrigen.porElBufer;
+            for (int i = 0; i < bloques; ++i) {
+                esperadas << "ReadFile " + origen;
+                if (i < bloques - 1)
+                    esperadas << "WriteFile " + destino;
+            }
+            esperadas << "CloseHandle " + origen << "CloseHandle " + destino;
+        }
+        // The last look at the name, before "Finalizado"; the hold on the
+        // destination is let go of once the join is over.
+        esperadas << abrir + destino << "CloseHandle " + destino << "CloseHandle " + destino;
+        QTest::addRow("%s, llamadas de Win32", qPrintable(nombreDeDestino(destinoExiste)))
+            << destinoExiste << false << esperadas;
+    }
+#else
     for (bool destinoExiste : {false, true}) {
         for (bool enElNucleo : {true, false}) {
-#ifdef Q_OS_WIN
-            // Windows has no copy between two open files.
-            if (enElNucleo)
-                continue;
-#endif
             QStringList esperadas;
             for (const Pasadas &deUnOrigen : pasadas) {
                 const QString &origen = deUnOrigen.origen;
                 esperadas << "abrir " + origen << "tamanyo " + origen;
                 // The first source reaches the destination: created, or, when
-                // the name is taken, opened and its end found. The others
-                // open it again and find its end.
-                if (origen == pasadas[0].origen)
+                // the name is taken, opened; then held until the join ends,
+                // and, when it was there, its end found. The others open it
+                // again and find its end.
+                if (origen == pasadas[0].origen) {
                     esperadas << "crear " + destino;
+                    if (destinoExiste)
+                        esperadas << "abrir " + destino;
+                    esperadas << "abrir " + destino;
+                }
+                if (origen != pasadas[0].origen)
+                    esperadas << "abrir " + destino;
                 if (origen != pasadas[0].origen || destinoExiste)
-                    esperadas << "abrir " + destino << "tamanyo " + destino << "situar " + destino;
+                    esperadas << "tamanyo " + destino << "situar " + destino;
                 for (int i = 0; i < deUnOrigen.llenas; ++i)
                     esperadas << "leer " + origen << (enElNucleo ? "copiar en el nucleo " + origen : "escribir " + destino);
                 for (int i = 0; i < deUnOrigen.porElBufer; ++i)
@@ -603,6 +771,7 @@ void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas_data()
                 << destinoExiste << enElNucleo << esperadas;
         }
     }
+#endif
 }
 
 void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas()
@@ -614,14 +783,21 @@ void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas()
     plataforma::usarCopiaEnNucleo(enElNucleo);
     const auto comoSiempre = qScopeGuard([] { plataforma::usarCopiaEnNucleo(true); });
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    QStringList hechas;
+#ifdef Q_OS_WIN
+    plataforma::observarLlamadasAlSistema([&](const QString &llamada, const QString &ruta) {
+        hechas << llamada + QLatin1Char(' ') + QFileInfo(ruta).fileName();
+    });
+#endif
     junta.ejecutar();
 
     QVERIFY2(junta.cajas.size() == 1 && junta.cajas[0].titulo == QLatin1String("Finalizado"),
              qPrintable(resumen(junta.cajas)));
     QCOMPARE(leerArchivo(junta.destino), junta.previo + junta.concatenacion);
-    QStringList hechas;
+#ifndef Q_OS_WIN
     for (const Llamada &llamada : std::as_const(junta.llamadas))
         hechas << plataforma::nombreDe(llamada.operacion) + QLatin1Char(' ') + llamada.archivo;
+#endif
     // The first call that differs, with the whole course for reference.
     qsizetype i = 0;
     while (i < hechas.size() && i < esperadas.size() && hechas[i] == esperadas[i])

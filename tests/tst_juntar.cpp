@@ -143,7 +143,11 @@ void PruebaJuntar::concatenaEnOrden()
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Information);
     QCOMPARE(respondedor.cajas[0].texto,
-             QStringLiteral("Total: %1 ficheros\nDestino: %2").arg(origenes.size()).arg(destino));
+             QStringLiteral("Total: %1 ficheros\nDestino: %2").arg(origenes.size()).arg(visto(destino)));
+    // Every path as the system writes it: with "\" on Windows.
+    QCOMPARE(Progreso->LDestino->text(), origenes.isEmpty() ? QString() : visto(destino));
+    for (int i = 0; i < origenes.size(); ++i)
+        QCOMPARE(lista()->item(i)->text(), visto(ruta(origenes[i].first)));
 }
 
 void PruebaJuntar::barraPorBloque_data()
@@ -368,7 +372,7 @@ void PruebaJuntar::destinoQueEsUnOrigenSeRehusa()
 
     QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].icono, QMessageBox::Critical);
-    QVERIFY2(respondedor.cajas[0].texto.contains(ruta(destino)), qPrintable(respondedor.cajas[0].texto));
+    QVERIFY2(respondedor.cajas[0].texto.contains(visto(ruta(destino))), qPrintable(respondedor.cajas[0].texto));
     QCOMPARE(leerArchivo(ruta(QStringLiteral("b.mpg"))), b);
 }
 
@@ -420,7 +424,7 @@ void PruebaJuntar::editarLaListaDuranteLaJunta()
     QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), esperado);
     // The box counts what the list holds at the end.
     QCOMPARE(respondedor.cajas.value(0).texto,
-             QStringLiteral("Total: 3 ficheros\nDestino: ") + ruta(QStringLiteral("destino.mpg")));
+             QStringLiteral("Total: 3 ficheros\nDestino: ") + visto(ruta(QStringLiteral("destino.mpg"))));
 }
 
 void PruebaJuntar::noSeEmpiezaOtraJuntaMientrasDura()

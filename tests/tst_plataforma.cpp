@@ -39,6 +39,8 @@ private Q_SLOTS:
     void textosDeErroresReales();
     void copiaPorBloquesHastaElTope_data();
     void copiaPorBloquesHastaElTope();
+    void nombresQueWindowsNoAdmite_data();
+    void nombresQueWindowsNoAdmite();
     void copiaDeUnOrigen();
     void crearSoloSiElNombreEstaLibre_data();
     void crearSoloSiElNombreEstaLibre();
@@ -71,10 +73,13 @@ void PruebaPlataforma::textosDeErroresReales_data()
         << Operacion([](const QString &c) { (void)ArchivoBloques::abrir(c, ArchivoBloques::Acceso::Lectura); })
         << "File access denied";
 #ifdef Q_OS_WIN
-    // Windows' own numbers: 123 is ERROR_INVALID_NAME, 32 a sharing violation.
+    // Windows' own numbers: 123 is ERROR_INVALID_NAME, 32 a sharing
+    // violation. A name longer than a file system takes is 123 on Windows;
+    // Wine hands it to Linux and reports Linux's ENAMETOOLONG as 2,
+    // ERROR_FILE_NOT_FOUND.
     QTest::newRow("nombre demasiado largo")
         << Operacion([](const QString &c) { (void)ArchivoBloques::crear(c + '/' + QString(300, 'x')); })
-        << "I/O error 123";
+        << (enWine() ? "File not found" : "I/O error 123");
     QTest::newRow("origen que otro programa tiene sin compartir") << Operacion([](const QString &c) {
         escribirArchivo(c + "/a.mpg", "abc");
         ArchivoBloqueado bloqueado(c + "/a.mpg");
@@ -182,6 +187,56 @@ void PruebaPlataforma::textosDeErroresReales()
     } catch (const plataforma::ErrorES &error) {
         QCOMPARE(QString::fromUtf8(error.what()), texto);
     }
+}
+
+void PruebaPlataforma::nombresQueWindowsNoAdmite_data()
+{
+    // Names that Win32 reserves for devices, cuts, or reads as a stream of
+    // another file: with the "\\?\" prefix the join uses for long paths,
+    // they would reach the disk as they are.
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("un dispositivo con extension") << "con.mpg";
+    QTest::newRow("un dispositivo en mayusculas") << "NUL";
+    QTest::newRow("una impresora") << "lpt1.mp3";
+    QTest::newRow("acabado en punto") << "final.";
+    QTest::newRow("acabado en espacio") << "final.mpg ";
+    QTest::newRow("dos puntos: otro flujo de Concierto") << "Concierto: parte 1.mpg";
+    QTest::newRow("una carpeta de nombre reservado") << "aux/parte.mpg";
+}
+
+void PruebaPlataforma::nombresQueWindowsNoAdmite()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows only: Linux takes each of these names as an ordinary file name");
+#else
+    QFETCH(QString, nombre);
+    QTemporaryDir carpeta;
+    QVERIFY(carpeta.isValid());
+    // The file that "Concierto: ..." would hide a stream in.
+    const QString concierto = carpeta.filePath(QStringLiteral("Concierto"));
+    escribirArchivo(concierto, QByteArray());
+    const QString ruta = carpeta.filePath(nombre);
+    const QString texto = QStringLiteral("Windows no admite este nombre de archivo: ") + visto(ruta);
+
+    for (auto intento : {std::function<void()>([&] { (void)ArchivoBloques::crear(ruta); }),
+                         std::function<void()>([&] {
+                             (void)ArchivoBloques::abrir(ruta, ArchivoBloques::Acceso::Escritura);
+                         })}) {
+        try {
+            intento();
+            QFAIL("the name was taken");
+        } catch (const plataforma::ErrorES &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), texto);
+            QCOMPARE(error.codigo(), 123);
+        }
+    }
+    // Nothing was made: not a file, not a stream of Concierto.
+    QCOMPARE(QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList{QStringLiteral("Concierto")});
+    QCOMPARE(QFileInfo(concierto).size(), 0);
+    const std::wstring flujo = QDir::toNativeSeparators(concierto + QStringLiteral(": parte 1.mpg")).toStdWString();
+    QCOMPARE(::GetFileAttributesW(flujo.c_str()), INVALID_FILE_ATTRIBUTES);
+#endif
 }
 
 void PruebaPlataforma::copiaDeUnOrigen()

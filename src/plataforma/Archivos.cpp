@@ -3,6 +3,8 @@
 // ArchivosWindows.cpp hold each system's calls.
 #include "plataforma/Archivos.h"
 
+#include <QDir>
+
 #include <cerrno>
 #include <utility>
 
@@ -19,26 +21,35 @@ ErrorES::ErrorES(int codigo, const std::string &texto)
 {
 }
 
-// The three errors below are the join's own findings, not the system's:
-// their text says all, and the number is only a generic one.
+// The errors below are the join's own findings, not the system's: their
+// text says all, and the number is only a generic one. Paths are written
+// as the system writes them, as everywhere the user reads one.
 
 ErrorES ErrorES::noEsArchivo(const QString &ruta)
 {
-    const QString texto = QStringLiteral("No se puede juntar \"%1\": no es un archivo normal").arg(ruta);
+    const QString texto = QStringLiteral("No se puede juntar \"%1\": no es un archivo normal").arg(QDir::toNativeSeparators(ruta));
     return ErrorES(EINVAL, texto.toStdString());
 }
 
 ErrorES ErrorES::destinoEsOrigen(const QString &destino)
 {
-    const QString texto = QStringLiteral("El destino es también uno de los archivos que se van a juntar: ") + destino;
+    const QString texto = QStringLiteral("El destino es también uno de los archivos que se van a juntar: ")
+        + QDir::toNativeSeparators(destino);
     return ErrorES(EINVAL, texto.toStdString());
 }
 
 ErrorES ErrorES::destinoSustituido(const QString &destino)
 {
     const QString texto =
-        QStringLiteral("Otro programa ha sustituido el destino por otro archivo durante la juntacion: ") + destino;
+        QStringLiteral("Otro programa ha sustituido el destino por otro archivo durante la juntacion: ")
+        + QDir::toNativeSeparators(destino);
     return ErrorES(EINVAL, texto.toStdString());
+}
+
+ErrorES ErrorES::nombreNoAdmitido(int codigo, const QString &ruta)
+{
+    const QString texto = QStringLiteral("Windows no admite este nombre de archivo: ") + QDir::toNativeSeparators(ruta);
+    return ErrorES(codigo, texto.toStdString());
 }
 
 ArchivoBloques::ArchivoBloques(qintptr descriptor, const QString &ruta)
@@ -57,7 +68,7 @@ ArchivoBloques::ArchivoBloques(ArchivoBloques &&otro) noexcept
 ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
 {
     if (this != &otro) {
-        cerrarEnSilencio();
+        detalle::cerrarEnSilencio(descriptor_, ruta_);
         descriptor_ = std::exchange(otro.descriptor_, -1);
         ruta_ = std::move(otro.ruta_);
         copiaEnNucleo_ = otro.copiaEnNucleo_;
@@ -67,7 +78,7 @@ ArchivoBloques &ArchivoBloques::operator=(ArchivoBloques &&otro) noexcept
 
 ArchivoBloques::~ArchivoBloques()
 {
-    cerrarEnSilencio();
+    detalle::cerrarEnSilencio(descriptor_, ruta_);
 }
 
 void ArchivoBloques::fallar(int codigo) const
@@ -78,6 +89,36 @@ void ArchivoBloques::fallar(int codigo) const
 bool ArchivoBloques::esElMismoQue(const ArchivoBloques &otro) const
 {
     return identidad() == otro.identidad();
+}
+
+ReservaDeArchivo::ReservaDeArchivo(qintptr descriptor, const QString &ruta, const IdentidadDeArchivo &identidad)
+    : descriptor_(descriptor)
+    , ruta_(ruta)
+    , identidad_(identidad)
+{
+}
+
+ReservaDeArchivo::ReservaDeArchivo(ReservaDeArchivo &&otra) noexcept
+    : descriptor_(std::exchange(otra.descriptor_, -1))
+    , ruta_(std::move(otra.ruta_))
+    , identidad_(otra.identidad_)
+{
+}
+
+ReservaDeArchivo &ReservaDeArchivo::operator=(ReservaDeArchivo &&otra) noexcept
+{
+    if (this != &otra) {
+        detalle::cerrarEnSilencio(descriptor_, ruta_);
+        descriptor_ = std::exchange(otra.descriptor_, -1);
+        ruta_ = std::move(otra.ruta_);
+        identidad_ = otra.identidad_;
+    }
+    return *this;
+}
+
+ReservaDeArchivo::~ReservaDeArchivo()
+{
+    detalle::cerrarEnSilencio(descriptor_, ruta_);
 }
 
 } // namespace plataforma

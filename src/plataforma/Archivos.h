@@ -23,8 +23,14 @@ public:
     // A destination that another program has replaced with a file of its
     // own since the join first reached it.
     static ErrorES destinoSustituido(const QString &destino);
+    // A name that Windows reserves for a device ("con.mpg", "nul"), cuts
+    // ("final." or "final "), or reads as a hidden stream of another file
+    // ("Concierto: parte 1.mpg").
+    static ErrorES nombreNoAdmitido(int codigo, const QString &ruta);
 
     int codigo() const noexcept { return codigo_; }
+    // Whether the file named was not there: the system's own number for it.
+    [[nodiscard]] bool archivoNoEncontrado() const noexcept;
 
 private:
     ErrorES(int codigo, const std::string &texto);
@@ -41,17 +47,22 @@ struct IdentidadDeArchivo
 {
     quint64 dispositivo = 0;
     quint64 inodo = 0;
-    // A file system may give a removed file's number to the next file it
-    // makes; where it counts generations of a number, this tells the two
-    // apart. 0 where it does not.
-    quint64 generacion = 0;
+    // The upper half of a 128-bit file number (Windows' ReFS); 0 elsewhere.
+    quint64 inodoAlto = 0;
+    // False when the system gave no number: some network and FUSE file
+    // systems on Windows answer 0 or all ones for every file. An unknown
+    // identity is never the same as another, not even as itself.
+    bool conocida = false;
 
     friend bool operator==(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b)
     {
-        return a.dispositivo == b.dispositivo && a.inodo == b.inodo && a.generacion == b.generacion;
+        return a.conocida && b.conocida && a.dispositivo == b.dispositivo && a.inodo == b.inodo
+            && a.inodoAlto == b.inodoAlto;
     }
     friend bool operator!=(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b) { return !(a == b); }
 };
+
+class ReservaDeArchivo;
 
 // A file opened for block access in bytes. Every operation either does all
 // it was asked or throws ErrorES. The descriptor is closed by the destructor
@@ -91,14 +102,15 @@ public:
     // True when both name the same file (device and inode), however named.
     [[nodiscard]] bool esElMismoQue(const ArchivoBloques &otro) const;
     [[nodiscard]] IdentidadDeArchivo identidad() const;
+    // A hold on this very file, taken through its name while this file is
+    // open; ErrorES::destinoSustituido when the name already leads to
+    // another file.
+    [[nodiscard]] ReservaDeArchivo reservar() const;
 
 private:
     // `descriptor`: a POSIX descriptor, or a Win32 HANDLE; -1 is none on both.
     ArchivoBloques(qintptr descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
-    // Closes the file, if open, ignoring any error: for the destructor and
-    // the move, which cannot report one. Each system's own call.
-    void cerrarEnSilencio() noexcept;
     // Reads up to `cuantos` bytes; fewer is not an error, 0 is the end.
     [[nodiscard]] qint64 leer(char *destino, qint64 cuantos);
 
@@ -109,6 +121,46 @@ private:
     bool copiaEnNucleo_ = true;
 };
 
+// A hold on a file that reads and writes nothing, kept by a join on its
+// destination from the first source to its end. While it is held, the
+// system gives the file's number to no other file, even once the file has
+// lost its name, so the destination's identity cannot be mistaken. On
+// Windows, it also keeps every other program from removing the file or
+// renaming another over it.
+class ReservaDeArchivo
+{
+public:
+    ReservaDeArchivo(ReservaDeArchivo &&otra) noexcept;
+    ReservaDeArchivo &operator=(ReservaDeArchivo &&otra) noexcept;
+    ReservaDeArchivo(const ReservaDeArchivo &) = delete;
+    ReservaDeArchivo &operator=(const ReservaDeArchivo &) = delete;
+    ~ReservaDeArchivo();
+
+    [[nodiscard]] IdentidadDeArchivo identidad() const { return identidad_; }
+    [[nodiscard]] const QString &ruta() const { return ruta_; }
+    // Whether the name still leads to the held file. It asks for nothing
+    // but the name's identity: a file made read-only, or opened elsewhere
+    // for reading only, still answers. ErrorES when the name cannot be
+    // looked at; false when it leads to no file or to another.
+    [[nodiscard]] bool sigueEnSuNombre() const;
+
+private:
+    friend class ArchivoBloques;
+    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
+    ReservaDeArchivo(qintptr descriptor, const QString &ruta, const IdentidadDeArchivo &identidad);
+
+    qintptr descriptor_ = -1;
+    QString ruta_;
+    IdentidadDeArchivo identidad_;
+};
+
+namespace detalle {
+// Closes a descriptor or a handle, if open (-1 is none), ignoring any
+// error: for destructors and moves, which cannot report one. Each system's
+// own call.
+void cerrarEnSilencio(qintptr descriptor, const QString &ruta) noexcept;
+} // namespace detalle
+
 // Whether copiarBloque may copy in the kernel (the default). Turned off,
 // every block is read into the buffer and written from it, as when the
 // kernel refuses; the tests run the join both ways.
@@ -117,10 +169,13 @@ void usarCopiaEnNucleo(bool usar);
 // True when a file (not a folder) of that name exists.
 [[nodiscard]] bool FileExists(const QString &ruta);
 // Deletes the file that `ruta` reaches, if it is still the one `creado`
-// names: through a link, the file at its end, never the link itself; a
-// file put there by someone else meanwhile is left alone. 0 when the file
-// created is no longer there; otherwise the system's error number.
-[[nodiscard]] int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado);
+// holds: through a link, the file at its end, never the link itself; a
+// file put there by someone else meanwhile is left alone. Called while the
+// file is still open for writing, so that its number cannot have gone to
+// another file. On Windows the reservation is let go of first: it keeps
+// this program from removing the file too. 0 when the file created is no
+// longer there; otherwise the system's error number.
+[[nodiscard]] int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);
 // The length of an existing file, or -1 when it cannot be read.

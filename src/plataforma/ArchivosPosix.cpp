@@ -12,9 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -122,10 +120,15 @@ QString textoErrorES(int codigo, const QString &ruta)
     }
 }
 
-void ArchivoBloques::cerrarEnSilencio() noexcept
+bool ErrorES::archivoNoEncontrado() const noexcept
 {
-    if (descriptor_ >= 0)
-        ::close(int(descriptor_));
+    return codigo() == ENOENT;
+}
+
+void detalle::cerrarEnSilencio(qintptr descriptor, [[maybe_unused]] const QString &ruta) noexcept
+{
+    if (descriptor >= 0)
+        ::close(int(descriptor));
 }
 
 ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
@@ -293,17 +296,55 @@ void ArchivoBloques::cerrar()
         fallar(fallo);
 }
 
+namespace {
+
+IdentidadDeArchivo identidadDe(const struct stat &datos)
+{
+    return {quint64(datos.st_dev), quint64(datos.st_ino), 0, true};
+}
+
+} // namespace
+
 IdentidadDeArchivo ArchivoBloques::identidad() const
 {
     struct stat datos {};
-    if (::fstat(descriptor_, &datos) != 0)
+    if (::fstat(int(descriptor_), &datos) != 0)
         fallar(errno);
-    // Asked of files only: a device would take the request for one of its
-    // own. The file systems that answer write an unsigned int.
-    unsigned int generacion = 0;
-    if (S_ISREG(datos.st_mode) && ::ioctl(descriptor_, FS_IOC_GETVERSION, &generacion) != 0)
-        generacion = 0;
-    return {quint64(datos.st_dev), quint64(datos.st_ino), generacion};
+    return identidadDe(datos);
+}
+
+ReservaDeArchivo ArchivoBloques::reservar() const
+{
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
+        fallar(fallo);
+    // O_PATH opens the file itself, for nothing: no read or write access is
+    // asked for, and a FIFO or a device is not woken. The name could lead
+    // elsewhere by now; while this file is open, no other can have its
+    // number, so the two identities tell.
+    const int descriptor = ::open(nativo(ruta_).constData(), O_PATH | O_CLOEXEC);
+    if (descriptor < 0)
+        fallar(errno);
+    const IdentidadDeArchivo propia = identidad();
+    ReservaDeArchivo reserva(descriptor, ruta_, propia);
+    struct stat datos {};
+    if (::fstat(descriptor, &datos) != 0)
+        fallar(errno);
+    if (identidadDe(datos) != propia)
+        throw ErrorES::destinoSustituido(ruta_);
+    return reserva;
+}
+
+bool ReservaDeArchivo::sigueEnSuNombre() const
+{
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
+        throw ErrorES(fallo, ruta_);
+    struct stat datos {};
+    if (::stat(nativo(ruta_).constData(), &datos) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throw ErrorES(errno, ruta_);
+    }
+    return identidadDe(datos) == identidad_;
 }
 
 bool FileExists(const QString &ruta)
@@ -312,7 +353,7 @@ bool FileExists(const QString &ruta)
     return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
 }
 
-int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
+int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
 {
     if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
         return fallo;
@@ -324,10 +365,10 @@ int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
     if (!real || ::lstat(real.get(), &datos) != 0)
         return errno == ENOENT ? 0 : errno;
     // Someone else's file in its place is not the join's to remove. The
-    // join held the file it created open from its last look under this
-    // name until just now, so no other file can have taken its number:
-    // device and inode tell.
-    if (quint64(datos.st_dev) != creado.dispositivo || quint64(datos.st_ino) != creado.inodo)
+    // reservation still holds the created file, so no other file can have
+    // taken its number: device and inode tell. It is removed while still
+    // held, and the reservation let go of afterwards.
+    if (identidadDe(datos) != creado.identidad())
         return 0;
     return ::unlink(real.get()) == 0 || errno == ENOENT ? 0 : errno;
 }

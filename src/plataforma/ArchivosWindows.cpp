@@ -14,6 +14,7 @@
 #undef DeleteFile
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -49,28 +50,81 @@ std::wstring nativo(const QString &ruta)
     return completa.toStdWString();
 }
 
-// Opens `ruta` as CreateFileW does, letting others read and write it
-// meanwhile; an empty name (a NUL in it) is an invalid one.
-HANDLE abrirNativo(const QString &ruta, DWORD acceso, DWORD disposicion)
+// Whether Win32 would take `ruta` as the file it spells. The "\\?\" prefix
+// that lifts the length limit also turns Win32's own name checks off, and
+// then the name reaches the disk as it is: "con.mpg" or "nul" becomes a
+// file named after a device, "final." or "final " one whose trailing dot or
+// space no other program can spell, and "Concierto: parte 1.mpg" a hidden
+// stream of a file "Concierto". Explorer can neither open nor remove the
+// first two. The folders on the way are checked too; the drive or the
+// server and share at the start are not names of files.
+bool nombreQueWindowsAdmite(const QString &ruta)
+{
+    static const QStringList dispositivos = {
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4"),
+        QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
+        QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
+        QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
+        QStringLiteral("LPT8"), QStringLiteral("LPT9")};
+    const QString completa = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
+    QStringList partes = completa.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    // "C:" or, for "//server/share/...", the server and the share.
+    partes.remove(0, std::min<qsizetype>(completa.startsWith(QLatin1String("//")) ? 2 : 1, partes.size()));
+    for (const QString &parte : std::as_const(partes)) {
+        if (parte.endsWith(QLatin1Char('.')) || parte.endsWith(QLatin1Char(' ')))
+            return false;
+        for (const QChar c : parte) {
+            if (c.unicode() < 32 || QStringLiteral("<>:\"|?*").contains(c))
+                return false;
+        }
+        // A device's name is reserved with any extension: "con.mpg" is CON.
+        if (dispositivos.contains(parte.section(QLatin1Char('.'), 0, 0).trimmed(), Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+// Opens `ruta` as CreateFileW does, letting others read, write and remove
+// it meanwhile (a join's reservation still keeps its destination from
+// being removed); an empty name (a NUL in it) is an invalid one.
+HANDLE abrirNativo(const QString &ruta, DWORD acceso, DWORD disposicion,
+                   DWORD compartido = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 {
     const std::wstring nombre = nativo(ruta);
     if (nombre.empty()) {
         ::SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    return ::CreateFileW(nombre.c_str(), acceso, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposicion,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    anotarLlamadaAlSistema(disposicion == CREATE_NEW ? "CreateFileW CREATE_NEW" : "CreateFileW OPEN_EXISTING", ruta);
+    return ::CreateFileW(nombre.c_str(), acceso, compartido, nullptr, disposicion, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A file number of 0 or all ones is no number: some network and FUSE file
+// systems answer so for every file.
+bool numeroConocido(quint64 alto, quint64 bajo)
+{
+    return (alto != 0 || bajo != 0) && (alto != ~quint64(0) || bajo != ~quint64(0));
 }
 
 bool identidadDe(HANDLE manejador, IdentidadDeArchivo &identidad)
 {
+    // The 128-bit number where the file system gives one (NTFS, ReFS), the
+    // 64-bit one of older calls elsewhere.
+    FILE_ID_INFO id {};
+    if (::GetFileInformationByHandleEx(manejador, FileIdInfo, &id, sizeof id)) {
+        quint64 bajo = 0, alto = 0;
+        static_assert(sizeof id.FileId.Identifier == 2 * sizeof bajo);
+        std::memcpy(&bajo, id.FileId.Identifier, sizeof bajo);
+        std::memcpy(&alto, id.FileId.Identifier + sizeof bajo, sizeof alto);
+        identidad = {quint64(id.VolumeSerialNumber), bajo, alto, numeroConocido(alto, bajo)};
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION datos {};
     if (!::GetFileInformationByHandle(manejador, &datos))
         return false;
-    // NTFS numbers a file afresh even when it reuses its record: no
-    // generation needed.
-    identidad = {quint64(datos.dwVolumeSerialNumber),
-                 (quint64(datos.nFileIndexHigh) << 32) | quint64(datos.nFileIndexLow), 0};
+    const quint64 indice = (quint64(datos.nFileIndexHigh) << 32) | quint64(datos.nFileIndexLow);
+    identidad = {quint64(datos.dwVolumeSerialNumber), indice, 0, numeroConocido(0, indice)};
     return true;
 }
 
@@ -81,12 +135,14 @@ bool identidadDe(const QString &ruta, IdentidadDeArchivo &identidad)
     const std::wstring nombre = nativo(ruta);
     if (nombre.empty())
         return false;
+    anotarLlamadaAlSistema("CreateFileW OPEN_EXISTING", ruta);
     const HANDLE manejador =
         ::CreateFileW(nombre.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (manejador == INVALID_HANDLE_VALUE)
         return false;
     const bool hay = identidadDe(manejador, identidad);
+    anotarLlamadaAlSistema("CloseHandle", ruta);
     ::CloseHandle(manejador);
     return hay;
 }
@@ -109,16 +165,27 @@ QString textoErrorES(int codigo, const QString &)
     }
 }
 
-void ArchivoBloques::cerrarEnSilencio() noexcept
+bool ErrorES::archivoNoEncontrado() const noexcept
 {
-    if (descriptor_ != -1)
-        ::CloseHandle(manejadorDe(descriptor_));
+    return codigo() == ERROR_FILE_NOT_FOUND;
+}
+
+void detalle::cerrarEnSilencio(qintptr descriptor, [[maybe_unused]] const QString &ruta) noexcept
+{
+    if (descriptor != -1) {
+        anotarLlamadaAlSistema("CloseHandle", ruta);
+        ::CloseHandle(manejadorDe(descriptor));
+    }
 }
 
 ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta))
         throw ErrorES(fallo, ruta);
+    // Only what is written to is refused: a source of such a name that
+    // another program made is read as the file it is.
+    if (acceso == Acceso::Escritura && !nombreQueWindowsAdmite(ruta))
+        throw ErrorES::nombreNoAdmitido(ERROR_INVALID_NAME, ruta);
     const HANDLE manejador =
         abrirNativo(ruta, acceso == Acceso::Lectura ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
     if (manejador == INVALID_HANDLE_VALUE)
@@ -136,6 +203,8 @@ std::optional<ArchivoBloques> ArchivoBloques::crear(const QString &ruta)
 {
     if (const int fallo = falloProgramado(Operacion::Crear, ruta))
         throw ErrorES(fallo, ruta);
+    if (!nombreQueWindowsAdmite(ruta))
+        throw ErrorES::nombreNoAdmitido(ERROR_INVALID_NAME, ruta);
     // Only if the name is free, so that a file another program made under
     // it a moment ago is never emptied or taken for the join's own.
     const HANDLE manejador = abrirNativo(ruta, GENERIC_WRITE, CREATE_NEW);
@@ -152,6 +221,7 @@ qint64 ArchivoBloques::tamanyo() const
     if (const int fallo = falloProgramado(Operacion::Tamanyo, ruta_))
         fallar(fallo);
     LARGE_INTEGER tamanyo {};
+    anotarLlamadaAlSistema("GetFileSizeEx", ruta_);
     if (!::GetFileSizeEx(manejadorDe(descriptor_), &tamanyo))
         fallar(ultimoError());
     return tamanyo.QuadPart;
@@ -163,6 +233,7 @@ void ArchivoBloques::situar(qint64 posicion)
         fallar(fallo);
     LARGE_INTEGER destino {};
     destino.QuadPart = posicion;
+    anotarLlamadaAlSistema("SetFilePointerEx", ruta_);
     if (!::SetFilePointerEx(manejadorDe(descriptor_), destino, nullptr, FILE_BEGIN))
         fallar(ultimoError());
 }
@@ -171,6 +242,7 @@ qint64 ArchivoBloques::leer(char *destino, qint64 cuantos)
 {
     DWORD leidos = 0;
     const DWORD pedidos = DWORD(std::min<qint64>(cuantos, std::numeric_limits<DWORD>::max()));
+    anotarLlamadaAlSistema("ReadFile", ruta_);
     if (!::ReadFile(manejadorDe(descriptor_), destino, pedidos, &leidos, nullptr))
         fallar(ultimoError());
     return leidos;
@@ -183,6 +255,7 @@ void ArchivoBloques::escribirBloque(const char *origen, qint64 cuantos)
     while (cuantos > 0) {
         DWORD escritos = 0;
         const DWORD pedidos = DWORD(std::min<qint64>(cuantos, std::numeric_limits<DWORD>::max()));
+        anotarLlamadaAlSistema("WriteFile", ruta_);
         if (!::WriteFile(manejadorDe(descriptor_), origen, pedidos, &escritos, nullptr))
             fallar(ultimoError());
         // A write that takes nothing would loop for ever; the disk is full.
@@ -215,8 +288,11 @@ void ArchivoBloques::truncar(qint64 longitud)
         fallar(fallo);
     LARGE_INTEGER fin {};
     fin.QuadPart = longitud;
-    if (!::SetFilePointerEx(manejadorDe(descriptor_), fin, nullptr, FILE_BEGIN)
-        || !::SetEndOfFile(manejadorDe(descriptor_)))
+    anotarLlamadaAlSistema("SetFilePointerEx", ruta_);
+    if (!::SetFilePointerEx(manejadorDe(descriptor_), fin, nullptr, FILE_BEGIN))
+        fallar(ultimoError());
+    anotarLlamadaAlSistema("SetEndOfFile", ruta_);
+    if (!::SetEndOfFile(manejadorDe(descriptor_)))
         fallar(ultimoError());
 }
 
@@ -224,8 +300,11 @@ void ArchivoBloques::cerrar()
 {
     const int fallo = falloProgramado(Operacion::Cerrar, ruta_);
     const qintptr descriptor = std::exchange(descriptor_, -1);
-    if (descriptor != -1 && !::CloseHandle(manejadorDe(descriptor)))
-        fallar(ultimoError());
+    if (descriptor != -1) {
+        anotarLlamadaAlSistema("CloseHandle", ruta_);
+        if (!::CloseHandle(manejadorDe(descriptor)))
+            fallar(ultimoError());
+    }
     if (fallo)
         fallar(fallo);
 }
@@ -247,20 +326,62 @@ bool FileExists(const QString &ruta)
     return atributos != INVALID_FILE_ATTRIBUTES && !(atributos & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
+ReservaDeArchivo ArchivoBloques::reservar() const
+{
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
+        fallar(fallo);
+    // Opened for reading, which every other reader and writer shares, and
+    // shared with no one who would remove the file: from now on no program
+    // can remove it or rename another over it. (A handle that asks only for
+    // attributes would not count: Windows checks the sharing of data access
+    // alone.)
+    const HANDLE manejador = abrirNativo(ruta_, FILE_READ_DATA | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (manejador == INVALID_HANDLE_VALUE)
+        fallar(ultimoError());
+    // The name could lead elsewhere by now; while this file is open, no
+    // other can have its number, so the two identities tell.
+    const IdentidadDeArchivo propia = identidad();
+    ReservaDeArchivo reserva(qintptr(manejador), ruta_, propia);
+    IdentidadDeArchivo reservada;
+    if (!identidadDe(manejador, reservada))
+        fallar(ultimoError());
+    // A file system that gives no numbers cannot tell; the handle above
+    // still keeps the file in its place from here on.
+    if (reservada.conocida && reservada != propia)
+        throw ErrorES::destinoSustituido(ruta_);
+    return reserva;
+}
+
+bool ReservaDeArchivo::sigueEnSuNombre() const
+{
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
+        throw ErrorES(fallo, ruta_);
+    IdentidadDeArchivo ahora;
+    if (!identidadDe(ruta_, ahora)) {
+        const int codigo = ultimoError();
+        if (codigo == ERROR_FILE_NOT_FOUND)
+            return false;
+        throw ErrorES(codigo, ruta_);
+    }
+    // No other program can have moved the reserved file away: where the
+    // system gives no numbers, what the name reaches is it.
+    return !identidad_.conocida || ahora == identidad_;
+}
+
+int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
 {
     if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
         return fallo;
-    // Opened for deleting, it is marked for removal through this very
-    // handle: the file whose identity was checked is the one removed, even
-    // if its name changes hands in between. Through a link, the file at
-    // its end.
-    const std::wstring nombre = nativo(ruta);
-    const HANDLE manejador =
-        nombre.empty() ? INVALID_HANDLE_VALUE
-                       : ::CreateFileW(nombre.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The reservation, which keeps others from removing the file, keeps
+    // this program from it too: it goes first. The join still has the file
+    // open for writing, so its number is still its own. Opened for deleting,
+    // the file is marked for removal through this very handle: the file
+    // whose identity was checked is the one removed, even if its name
+    // changes hands in between. Through a link, the file at its end.
+    const IdentidadDeArchivo reservada = creado.identidad();
+    creado = ReservaDeArchivo(-1, creado.ruta(), reservada);
+    const HANDLE manejador = abrirNativo(ruta, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (manejador == INVALID_HANDLE_VALUE) {
         const int codigo = ultimoError();
         // Nothing there any more is as good as removed.
@@ -270,13 +391,15 @@ int DeleteFile(const QString &ruta, const IdentidadDeArchivo &creado)
     int codigo = 0;
     if (!identidadDe(manejador, encontrado)) {
         codigo = ultimoError();
-    } else if (encontrado == creado) {
+    } else if (!reservada.conocida || encontrado == reservada) {
         // Someone else's file in its place is not the join's to remove.
         // Its one member is named after the macro: set it by position.
         FILE_DISPOSITION_INFO borrar {TRUE};
+        anotarLlamadaAlSistema("SetFileInformationByHandle", ruta);
         if (!::SetFileInformationByHandle(manejador, FileDispositionInfo, &borrar, sizeof borrar))
             codigo = ultimoError();
     }
+    anotarLlamadaAlSistema("CloseHandle", ruta);
     ::CloseHandle(manejador);
     return codigo;
 }

@@ -15,15 +15,28 @@ namespace {
 // join appends after them.
 ArchivoBloques alcanzar(DestinoDeLaJunta &destino)
 {
-    std::optional<ArchivoBloques> salida = ArchivoBloques::crear(destino.ruta);
-    destino.creadoAqui = salida.has_value();
-    if (!salida) {
-        salida = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
+    std::optional<ArchivoBloques> salida;
+    // The name may be freed between the create that finds it taken and the
+    // open: then it is free to create again. Another program that keeps
+    // making and removing the file is given up on after a few turns.
+    constexpr int Intentos = 3;
+    for (int intento = 1; !salida; ++intento) {
+        salida = ArchivoBloques::crear(destino.ruta);
+        destino.creadoAqui = salida.has_value();
+        if (salida)
+            break;
+        try {
+            salida = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
+        } catch (const ErrorES &error) {
+            if (!error.archivoNoEncontrado() || intento == Intentos)
+                throw;
+        }
+    }
+    destino.reserva = salida->reservar();
+    if (!destino.creadoAqui) {
         destino.longitudPrevia = salida->tamanyo();
         salida->situar(destino.longitudPrevia);
     }
-    destino.identidad = salida->identidad();
-    destino.alcanzado = true;
     return std::move(*salida);
 }
 
@@ -33,7 +46,10 @@ ArchivoBloques alcanzar(DestinoDeLaJunta &destino)
 ArchivoBloques reabrir(const DestinoDeLaJunta &destino)
 {
     ArchivoBloques salida = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
-    if (salida.identidad() != destino.identidad)
+    // Where the system gives no file numbers, Windows' reservation alone
+    // keeps the file in its place.
+    const IdentidadDeArchivo reservada = destino.reserva->identidad();
+    if (reservada.conocida && salida.identidad() != reservada)
         throw ErrorES::destinoSustituido(destino.ruta);
     return salida;
 }
@@ -42,9 +58,8 @@ ArchivoBloques reabrir(const DestinoDeLaJunta &destino)
 
 void comprobarDestino(const DestinoDeLaJunta &destino)
 {
-    // Nothing is written through it: closed quietly.
-    if (destino.alcanzado)
-        (void)reabrir(destino);
+    if (destino.reserva && !destino.reserva->sigueEnSuNombre())
+        throw ErrorES::destinoSustituido(destino.ruta);
 }
 
 FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64 bloque, char *bufer,
@@ -54,7 +69,7 @@ FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64
     const qint64 tamanyo = fuente.tamanyo();
 
     ArchivoBloques salida = [&] {
-        if (!destino.alcanzado)
+        if (!destino.reserva)
             return alcanzar(destino);
         ArchivoBloques otraVez = reabrir(destino);
         otraVez.situar(otraVez.tamanyo());

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 // The copy of one source of a join, without any window: the program's join
 // and the benchmark both run it, and say what happens between its blocks.
@@ -23,10 +24,10 @@ struct DestinoDeLaJunta
 
     QString ruta;
     // Set by the first source's copy, which creates the destination or,
-    // when its name is taken, appends to whatever file holds it.
-    bool alcanzado = false;
+    // when its name is taken, appends to whatever file holds it, and holds
+    // that file until the join ends.
+    std::optional<ReservaDeArchivo> reserva;
     bool creadoAqui = false;
-    IdentidadDeArchivo identidad;
     // The length it had before this join, when the join did not create it.
     qint64 longitudPrevia = 0;
 };
@@ -46,8 +47,8 @@ enum class FinDeCopia { Completa, Detenida };
 
 // After the last source: the name must still reach the file the join
 // wrote, or the join did not end where the user will look for it. Throws
-// ErrorES::destinoSustituido when another file holds the name, an ErrorES
-// of its own when it cannot be opened.
+// ErrorES::destinoSustituido when another file holds the name or none
+// does, an ErrorES of its own when the name cannot be looked at.
 void comprobarDestino(const DestinoDeLaJunta &destino);
 
 // Appends the file `origen` to the join's destination, in blocks of

@@ -13,4 +13,7 @@ bool abrir(const QString &objetivo, Ventana ventana);
 // The folder where the install put the help text.
 QString carpetaDeLaAyudaInstalada();
 
+// Whether this system's users expect its own file dialogs.
+bool dialogosPropios();
+
 } // namespace plataforma::sistema

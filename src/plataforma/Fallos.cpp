@@ -20,6 +20,7 @@ constexpr int CuantasOperaciones = int(Operacion::CopiarEnNucleo) + 1;
 // All on the GUI thread, like every file operation of the program.
 std::vector<Plan> planes;
 std::function<void(Operacion, const QString &)> observador;
+std::function<void(const QString &, const QString &)> observadorDelSistema;
 std::array<int, CuantasOperaciones> llamadas {};
 
 } // namespace
@@ -41,6 +42,12 @@ int revisarLlamada(Operacion operacion, const QString &ruta)
     return 0;
 }
 
+void anotarLlamadaAlSistema(const char *llamada, const QString &ruta)
+{
+    if (const auto copia = observadorDelSistema)
+        copia(QString::fromLatin1(llamada), ruta);
+}
+
 } // namespace detalle
 
 void programarFallo(Operacion operacion, int enLaLlamada, int codigo)
@@ -55,11 +62,18 @@ void observarLlamadas(std::function<void(Operacion, const QString &)> nuevo)
     detalle::vigilando = true;
 }
 
+void observarLlamadasAlSistema(std::function<void(const QString &, const QString &)> nuevo)
+{
+    observadorDelSistema = std::move(nuevo);
+    detalle::vigilando = true;
+}
+
 void quitarFallos()
 {
     detalle::vigilando = false;
     planes.clear();
     observador = nullptr;
+    observadorDelSistema = nullptr;
     llamadas.fill(0);
 }
 

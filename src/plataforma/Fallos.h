@@ -37,7 +37,15 @@ void programarFallo(Operacion operacion, int enLaLlamada, int codigo);
 // too), with the file it works on.
 void observarLlamadas(std::function<void(Operacion, const QString &ruta)> observador);
 
-// Forgets every plan, the observer and the counts.
+// Calls `observador` with every call to the system's own file functions
+// that the block files make on Windows, by the function's name
+// ("CreateFileW CREATE_NEW", "ReadFile", "CloseHandle" ...), with the
+// file it is made on: a test writes down the system's own course of calls,
+// so that a call that disappears or is made twice is seen. Questions that
+// change nothing (a file's number or type) are left out.
+void observarLlamadasAlSistema(std::function<void(const QString &llamada, const QString &ruta)> observador);
+
+// Forgets every plan, the observers and the counts.
 void quitarFallos();
 
 // The operation's name as the tests print it: "leer", "cerrar" ...
@@ -46,6 +54,7 @@ QString nombreDe(Operacion operacion);
 namespace detalle {
 extern bool vigilando;
 int revisarLlamada(Operacion operacion, const QString &ruta);
+void anotarLlamadaAlSistema(const char *llamada, const QString &ruta);
 } // namespace detalle
 
 // The error number this call must fail with, or 0 to go ahead.
@@ -54,6 +63,13 @@ inline int falloProgramado(Operacion operacion, const QString &ruta)
     if (Q_LIKELY(!detalle::vigilando))
         return 0;
     return detalle::revisarLlamada(operacion, ruta);
+}
+
+// Tells the observer of the system's calls, if any, of one made now.
+inline void anotarLlamadaAlSistema(const char *llamada, const QString &ruta)
+{
+    if (Q_UNLIKELY(detalle::vigilando))
+        detalle::anotarLlamadaAlSistema(llamada, ruta);
 }
 
 } // namespace plataforma
