@@ -20,8 +20,9 @@ paquetes_windows=(
     nsis icoutils wine64
 )
 # scripts/test-windows adds the X server the windows platform draws on
-# under Wine, and xwininfo, which finds the installed program's window.
-paquetes_windows_prueba=(xvfb xauth x11-utils)
+# under Wine, a window manager for it, and xdotool, which drives the
+# installed program as a person would.
+paquetes_windows_prueba=(xvfb xauth x11-utils openbox xdotool)
 
 # Runs apt-get with a source list of its own, of deb-src lines for the
 # Debian mirror this machine already installs from: the machine's own
@@ -61,7 +62,7 @@ construir_dependencias_windows() {
     [ -f "$prefijo_windows/.completo" ] && return 0
     local trabajo=$cache_windows/trabajo inicio=$SECONDS
     mkdir -p "$trabajo"
-    echo "Building Qt $qt_version and libjpeg for Windows into $prefijo_windows (about an hour on 2 cores)"
+    echo "Building Qt $qt_version and libjpeg for Windows into $prefijo_windows (about 20 minutes on 2 cores)"
 
     fuente_debian libjpeg-turbo "$(version_debian libjpeg62-turbo-dev)" "$trabajo/jpeg"
     cmake -S "$trabajo"/jpeg/libjpeg-turbo-*/ -B "$trabajo/jpeg/build" -G Ninja \

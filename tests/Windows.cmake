@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The tests of the Windows build, run under Wine by ctest (the build's
 # CMAKE_CROSSCOMPILING_EMULATOR): each once offscreen and once, as
-# <name>_windows, on Qt's windows platform, drawn by Wine on an Xvfb of its
-# own. Wine hands the Windows program only the variables named WINE<name>,
-# as <name>; Qt Test writes to the console only when told to.
+# <name>_windows, on Qt's windows platform, drawn by Wine on the run's X
+# display (see scripts/test-windows), one at a time, as a person uses one
+# desktop: two would take the keyboard from each other. Wine hands the
+# Windows program only the variables named WINE<name>, as <name>; Qt Test
+# writes to the console only when told to.
 #
 # Not here, by design, because what they test is Linux's own: tst_entradas
 # (FIFOs, device nodes, file systems mounted in a namespace of their own,
@@ -29,10 +31,11 @@ function(tarviq_prueba nombre)
     target_link_libraries(${nombre} PRIVATE tarviq_ventanas Qt6::Test)
     add_test(NAME ${nombre} COMMAND ${nombre})
     add_test(NAME ${nombre}_windows
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/xvfb.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${nombre}>)
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/pantalla-wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${nombre}>)
     set_tests_properties(${nombre} PROPERTIES ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=offscreen;${idioma}")
     set_tests_properties(${nombre}_windows PROPERTIES ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=windows;${idioma}")
     set_tests_properties(${nombre} ${nombre}_windows PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
+    set_tests_properties(${nombre}_windows PROPERTIES RESOURCE_LOCK pantalla_de_wine)
 endfunction()
 
 tarviq_prueba(tst_juntar)

@@ -8,10 +8,12 @@
 #   styles/qwindowsvistastyle.dll
 #   translations/qtbase_es.qm    Qt's standard buttons and dialogs in Spanish
 #   qt.conf                      tells Qt that all of the above is beside it
-#   Ayuda.txt, LICENSE.txt
+#   Ayuda.txt, LICENSE.txt       the help, and Tarviq's own licence
+#   licencias/                   the licences of what ships with it, and
+#                                where the source of each is
 #
 # The same folder is laid out in the build's bin/ for the tests, which run
-# there under Wine.
+# there under Wine, with Qt's offscreen plugin besides.
 
 set_target_properties(tarviq PROPERTIES OUTPUT_NAME Tarviq WIN32_EXECUTABLE ON)
 
@@ -28,6 +30,10 @@ add_custom_command(OUTPUT ${TARVIQ_ICONO}
                    COMMAND ${TARVIQ_ICOTOOL} -c -o ${TARVIQ_ICONO} ${iconos} --raw=${icono_grande}
                    DEPENDS ${iconos} ${icono_grande}
                    VERBATIM)
+# A custom command's output is made only for targets of its own folder:
+# the icon gets a target here, which the program in src/ waits for.
+add_custom_target(tarviq_icono DEPENDS ${TARVIQ_ICONO})
+add_dependencies(tarviq tarviq_icono)
 
 set(TARVIQ_EDITOR "Tarviq developers")
 set(TARVIQ_DESCRIPCION "Tarviq: junta archivos MPEG o MP3 en uno")
@@ -75,6 +81,7 @@ set(TARVIQ_OBJDUMP [[@TARVIQ_OBJDUMP@]])
 install(TARGETS tarviq RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/Ayuda.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+include(${CMAKE_CURRENT_LIST_DIR}/Licencias.cmake)
 install(CODE "
     set(TARVIQ_CARPETA \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
     include([==[${TARVIQ_DATOS_DESPLIEGUE}]==])
@@ -83,7 +90,8 @@ install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/Desplegar.cmake)
 
 # The build's programs (Tarviq.exe and the tests) all land in bin/, and the
 # same DLLs, plugins and translations are put beside them, so that the
-# tests run under Wine as the program runs once installed.
+# tests run under Wine as the program runs once installed. The tests also
+# get Qt's offscreen plugin, which the installed program has no use for.
 function(tarviq_desplegar_en_la_construccion)
     set(programas)
     foreach(carpeta ${ARGN})
@@ -97,7 +105,8 @@ function(tarviq_desplegar_en_la_construccion)
     endforeach()
     add_custom_target(tarviq_desplegar ALL
         COMMAND ${CMAKE_COMMAND} -DTARVIQ_CARPETA=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-                -DTARVIQ_DATOS=${TARVIQ_DATOS_DESPLIEGUE} -P ${PROJECT_SOURCE_DIR}/packaging/windows/Desplegar.cmake
+                -DTARVIQ_DATOS=${TARVIQ_DATOS_DESPLIEGUE} -DTARVIQ_PLUGINS_DE_PRUEBA=$<$<BOOL:${BUILD_TESTING}>:platforms/qoffscreen.dll>
+                -P ${PROJECT_SOURCE_DIR}/packaging/windows/Desplegar.cmake
         VERBATIM)
     add_dependencies(tarviq_desplegar ${programas})
 endfunction()

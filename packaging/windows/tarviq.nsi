@@ -4,7 +4,9 @@
 ; CARPETA is the installed tree (cmake --install); BORRAR lists, for the
 ; uninstaller, every file and folder of it, so that it removes what it put
 ; there and nothing else the folder may hold. /S installs without a word.
-Unicode true
+; A 64-bit installer for a 64-bit program: it writes to the 64-bit
+; Program Files and registry without redirection.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "x64.nsh"
