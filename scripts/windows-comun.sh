@@ -20,9 +20,9 @@ paquetes_windows=(
     nsis icoutils wine64
 )
 # scripts/test-windows adds the X server the windows platform draws on
-# under Wine, a window manager for it, and xdotool, which drives the
-# installed program as a person would.
-paquetes_windows_prueba=(xvfb xauth x11-utils openbox xdotool)
+# under Wine, a window manager for it, and xdotool and xmodmap, which
+# drive the installed program as a person would.
+paquetes_windows_prueba=(xvfb xauth x11-utils x11-xserver-utils openbox xdotool)
 
 # Runs apt-get with a source list of its own, of deb-src lines for the
 # Debian mirror this machine already installs from: the machine's own
