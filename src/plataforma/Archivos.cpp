@@ -91,34 +91,20 @@ bool ArchivoBloques::esElMismoQue(const ArchivoBloques &otro) const
     return identidad() == otro.identidad();
 }
 
-ReservaDeArchivo::ReservaDeArchivo(qintptr descriptor, const QString &ruta, const IdentidadDeArchivo &identidad)
-    : descriptor_(descriptor)
-    , ruta_(ruta)
+ReservaDeArchivo::ReservaDeArchivo(ArchivoBloques archivo, const IdentidadDeArchivo &identidad)
+    : archivo_(std::move(archivo))
     , identidad_(identidad)
 {
 }
 
-ReservaDeArchivo::ReservaDeArchivo(ReservaDeArchivo &&otra) noexcept
-    : descriptor_(std::exchange(otra.descriptor_, -1))
-    , ruta_(std::move(otra.ruta_))
-    , identidad_(otra.identidad_)
+const QString &ReservaDeArchivo::ruta() const
 {
+    return archivo_.ruta_;
 }
 
-ReservaDeArchivo &ReservaDeArchivo::operator=(ReservaDeArchivo &&otra) noexcept
+void ReservaDeArchivo::soltar()
 {
-    if (this != &otra) {
-        detalle::cerrarEnSilencio(descriptor_, ruta_);
-        descriptor_ = std::exchange(otra.descriptor_, -1);
-        ruta_ = std::move(otra.ruta_);
-        identidad_ = otra.identidad_;
-    }
-    return *this;
-}
-
-ReservaDeArchivo::~ReservaDeArchivo()
-{
-    detalle::cerrarEnSilencio(descriptor_, ruta_);
+    archivo_ = ArchivoBloques(-1, archivo_.ruta_);
 }
 
 } // namespace plataforma

@@ -108,6 +108,7 @@ public:
     [[nodiscard]] ReservaDeArchivo reservar() const;
 
 private:
+    friend class ReservaDeArchivo;
     // `descriptor`: a POSIX descriptor, or a Win32 HANDLE; -1 is none on both.
     ArchivoBloques(qintptr descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
@@ -130,27 +131,22 @@ private:
 class ReservaDeArchivo
 {
 public:
-    ReservaDeArchivo(ReservaDeArchivo &&otra) noexcept;
-    ReservaDeArchivo &operator=(ReservaDeArchivo &&otra) noexcept;
-    ReservaDeArchivo(const ReservaDeArchivo &) = delete;
-    ReservaDeArchivo &operator=(const ReservaDeArchivo &) = delete;
-    ~ReservaDeArchivo();
-
     [[nodiscard]] IdentidadDeArchivo identidad() const { return identidad_; }
-    [[nodiscard]] const QString &ruta() const { return ruta_; }
+    [[nodiscard]] const QString &ruta() const;
     // Whether the name still leads to the held file. It asks for nothing
     // but the name's identity: a file made read-only, or opened elsewhere
     // for reading only, still answers. ErrorES when the name cannot be
     // looked at; false when it leads to no file or to another.
     [[nodiscard]] bool sigueEnSuNombre() const;
+    // Lets go of the file before the reservation ends.
+    void soltar();
 
 private:
     friend class ArchivoBloques;
-    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
-    ReservaDeArchivo(qintptr descriptor, const QString &ruta, const IdentidadDeArchivo &identidad);
+    ReservaDeArchivo(ArchivoBloques archivo, const IdentidadDeArchivo &identidad);
 
-    qintptr descriptor_ = -1;
-    QString ruta_;
+    // Opened for nothing but to hold the file (O_PATH on Linux).
+    ArchivoBloques archivo_;
     IdentidadDeArchivo identidad_;
 };
 

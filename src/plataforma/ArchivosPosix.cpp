@@ -324,25 +324,22 @@ ReservaDeArchivo ArchivoBloques::reservar() const
     const int descriptor = ::open(nativo(ruta_).constData(), O_PATH | O_CLOEXEC);
     if (descriptor < 0)
         fallar(errno);
+    ArchivoBloques reservado(descriptor, ruta_);
     const IdentidadDeArchivo propia = identidad();
-    ReservaDeArchivo reserva(descriptor, ruta_, propia);
-    struct stat datos {};
-    if (::fstat(descriptor, &datos) != 0)
-        fallar(errno);
-    if (identidadDe(datos) != propia)
+    if (reservado.identidad() != propia)
         throw ErrorES::destinoSustituido(ruta_);
-    return reserva;
+    return ReservaDeArchivo(std::move(reservado), propia);
 }
 
 bool ReservaDeArchivo::sigueEnSuNombre() const
 {
-    if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
-        throw ErrorES(fallo, ruta_);
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta()))
+        throw ErrorES(fallo, ruta());
     struct stat datos {};
-    if (::stat(nativo(ruta_).constData(), &datos) != 0) {
+    if (::stat(nativo(ruta()).constData(), &datos) != 0) {
         if (errno == ENOENT)
             return false;
-        throw ErrorES(errno, ruta_);
+        throw ErrorES(errno, ruta());
     }
     return identidadDe(datos) == identidad_;
 }

@@ -341,28 +341,26 @@ ReservaDeArchivo ArchivoBloques::reservar() const
         fallar(ultimoError());
     // The name could lead elsewhere by now; while this file is open, no
     // other can have its number, so the two identities tell.
+    ArchivoBloques reservado(qintptr(manejador), ruta_);
     const IdentidadDeArchivo propia = identidad();
-    ReservaDeArchivo reserva(qintptr(manejador), ruta_, propia);
-    IdentidadDeArchivo reservada;
-    if (!identidadDe(manejador, reservada))
-        fallar(ultimoError());
+    const IdentidadDeArchivo reservada = reservado.identidad();
     // A file system that gives no numbers cannot tell; the handle above
     // still keeps the file in its place from here on.
     if (reservada.conocida && reservada != propia)
         throw ErrorES::destinoSustituido(ruta_);
-    return reserva;
+    return ReservaDeArchivo(std::move(reservado), propia);
 }
 
 bool ReservaDeArchivo::sigueEnSuNombre() const
 {
-    if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
-        throw ErrorES(fallo, ruta_);
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta()))
+        throw ErrorES(fallo, ruta());
     IdentidadDeArchivo ahora;
-    if (!identidadDe(ruta_, ahora)) {
+    if (!identidadDe(ruta(), ahora)) {
         const int codigo = ultimoError();
         if (codigo == ERROR_FILE_NOT_FOUND)
             return false;
-        throw ErrorES(codigo, ruta_);
+        throw ErrorES(codigo, ruta());
     }
     // No other program can have moved the reserved file away: where the
     // system gives no numbers, what the name reaches is it.
@@ -380,7 +378,7 @@ int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
     // whose identity was checked is the one removed, even if its name
     // changes hands in between. Through a link, the file at its end.
     const IdentidadDeArchivo reservada = creado.identidad();
-    creado = ReservaDeArchivo(-1, creado.ruta(), reservada);
+    creado.soltar();
     const HANDLE manejador = abrirNativo(ruta, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
     if (manejador == INVALID_HANDLE_VALUE) {
         const int codigo = ultimoError();
