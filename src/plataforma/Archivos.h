@@ -102,9 +102,10 @@ public:
     // True when both name the same file (device and inode), however named.
     [[nodiscard]] bool esElMismoQue(const ArchivoBloques &otro) const;
     [[nodiscard]] IdentidadDeArchivo identidad() const;
-    // A hold on this very file, taken through its name while this file is
-    // open; ErrorES::destinoSustituido when the name already leads to
-    // another file.
+    // A hold on this very file, taken while this file is open: on Linux a
+    // second descriptor of it; on Windows a handle opened through its name,
+    // and ErrorES::destinoSustituido when the name already leads to another
+    // file.
     [[nodiscard]] ReservaDeArchivo reservar() const;
 
 private:

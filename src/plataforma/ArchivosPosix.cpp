@@ -317,21 +317,17 @@ ReservaDeArchivo ArchivoBloques::reservar() const
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
         fallar(fallo);
-    // O_PATH opens the file itself, for nothing: no read or write access is
-    // asked for, and a FIFO or a device is not woken. The name could lead
-    // elsewhere by now; while this file is open, no other can have its
-    // number, so the two identities tell.
-    const int descriptor = ::open(nativo(ruta_).constData(), O_PATH | O_CLOEXEC);
+    // A second descriptor of this very open file, not a new open of the
+    // name, which may lead elsewhere by now. While the file is open, no
+    // other can have its number: a local file system keeps the inode, and a
+    // FUSE file system's daemon hears of the open and keeps its file (it
+    // never hears of an O_PATH descriptor, and may give the number of a
+    // removed file to the next new one at once, as fuse2fs does).
+    const IdentidadDeArchivo propia = identidad();
+    const int descriptor = ::fcntl(int(descriptor_), F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0)
         fallar(errno);
-    const IdentidadDeArchivo propia = identidad();
-    ReservaDeArchivo reserva(descriptor, ruta_, propia);
-    struct stat datos {};
-    if (::fstat(descriptor, &datos) != 0)
-        fallar(errno);
-    if (identidadDe(datos) != propia)
-        throw ErrorES::destinoSustituido(ruta_);
-    return reserva;
+    return ReservaDeArchivo(descriptor, ruta_, propia);
 }
 
 bool ReservaDeArchivo::sigueEnSuNombre() const
