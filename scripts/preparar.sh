@@ -19,11 +19,15 @@ paquetes=(
 # scripts/package: CPack's DEB generator runs dpkg-shlibdeps and file.
 paquetes_del_paquete=(dpkg-dev file)
 # scripts/test: the package and its checks (desktop-file-validate,
-# lintian on the .deb, appstreamcli on its metainfo), and the window suites
-# once more on a real X server and under a Wayland compositor.
+# lintian on the .deb, appstreamcli on its metainfo), the window suites
+# once more on a real X server and under a Wayland compositor, and the
+# file systems the join's destination is tried on: xfs and btrfs images,
+# ext4 and exFAT through FUSE, and FAT32 (through FUSE where the kernel
+# has no FAT of its own).
 paquetes_de_prueba=(
     "${paquetes_del_paquete[@]}" desktop-file-utils lintian appstream
     xvfb weston
+    xfsprogs btrfs-progs fuse2fs exfat-fuse exfatprogs dosfstools fusefat
 )
 # scripts/bench: the display servers it measures on, and ffmpeg, which
 # makes its MPEG and is timed beside the join.

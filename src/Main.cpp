@@ -384,6 +384,12 @@ void TForm1::Juntar(const QString &destino)
     // Checked before anything is shown or written: reading a file while
     // appending to it would never end.
     rehusarDestinoEntreOrigenes(destino);
+    // Nor is a join started that cannot fit: it would fail at the end and
+    // leave a partial file.
+    QStringList origenes;
+    for (int i = 0; i < Lista->count(); ++i)
+        origenes << Lista->item(i)->text();
+    plataforma::comprobarQueCabe(origenes, destino);
 
     juntando = true;
     actualizarBotones();

@@ -13,9 +13,11 @@
 
 #include <QListWidget>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -71,6 +73,10 @@ private Q_SLOTS:
     void destinoQueEsUnDispositivo();
     void discoQueSeLlenaAMitad_data();
     void discoQueSeLlenaAMitad();
+    void juntaQueNoCabe_data();
+    void juntaQueNoCabe();
+    void destinoEnFat_data();
+    void destinoEnFat();
     void milOrigenes();
 
 private:
@@ -83,6 +89,15 @@ private:
     void comprobarError(const QList<Respondedor::Caja> &cajas, const QString &texto);
     // A join of a new source, alone in the list, runs to its end.
     void comprobarQueLaSiguienteTermina();
+    // Lists sources of the given sizes and joins them to `destino`, which
+    // holds `previo` first unless that is null. With `rehusado`, the join
+    // must be refused with that text before the destination's path, and
+    // touch no file; otherwise it must run to its end.
+    void juntarSegunElSitio(const QString &destino, const QByteArray &previo, const QList<qint64> &tamanyos,
+                            const QString &rehusado);
+    // A FAT32 file system mounted on `dentro`: the kernel's, else fusefat's.
+    // Empty when mounted; otherwise why it could not be.
+    QString montarFat(const QString &dentro);
     // A device node of the kernel's device `menor`, made in a file system
     // mounted for the test, so nothing the join does reaches the machine's
     // own /dev. Empty when it cannot be made; `sinMontajes` then says why.
@@ -477,8 +492,8 @@ void PruebaEntradas::discoQueSeLlenaAMitad_data()
     QTest::addColumn<bool>("porElBufer");
     QTest::addColumn<qint64>("anyadidoAlMenos");
 
-    // 64 KiB of room: the third source of 30000 bytes no longer fits (the
-    // second, with a destination already there).
+    // 64 KiB of room once the join has started: the third source of 30000
+    // bytes no longer fits (the second, with a destination already there).
     const QStringList tres = {"a.mpg", "b.mpg", "c.mpg"};
     QTest::newRow("destino nuevo") << qint64(-1) << tres << qint64(30000) << false << qint64(30000);
     QTest::newRow("destino existente") << qint64(20000) << tres << qint64(30000) << false << qint64(30000);
@@ -502,8 +517,10 @@ void PruebaEntradas::discoQueSeLlenaAMitad()
     plataforma::usarCopiaEnNucleo(!porElBufer);
     const auto comoSiempre = qScopeGuard([] { plataforma::usarCopiaEnNucleo(true); });
 
+    // Twice the room when the join looks, so that it starts; another
+    // program then takes half of it, before the first block.
     const QString dentro = ruta(QStringLiteral("montaje"));
-    const QString fallo = montarTmpfs(dentro, "size=64k");
+    const QString fallo = montarTmpfs(dentro, "size=128k");
     QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
     const QString destino = dentro + QStringLiteral("/destino.mpg");
     QByteArray antes;
@@ -512,8 +529,15 @@ void PruebaEntradas::discoQueSeLlenaAMitad()
         escribirArchivo(destino, antes);
     }
     const QByteArray todo = listar(nombres, tamanyo);
+    bool lleno = false;
+    plataforma::observarLlamadas([&](plataforma::Operacion, const QString &) {
+        if (!lleno)
+            escribirArchivo(dentro + QStringLiteral("/otro.dat"), QByteArray(64 * 1024, 'x'));
+        lleno = true;
+    });
 
     comprobarError(juntar(destino), QStringLiteral("I/O error 28."));
+    plataforma::quitarFallos();
     const QByteArray ahora = leerArchivo(destino);
     QVERIFY(ahora.startsWith(antes));
     const QByteArray anyadido = ahora.mid(antes.size());
@@ -522,6 +546,177 @@ void PruebaEntradas::discoQueSeLlenaAMitad()
     QVERIFY2(anyadido.size() % tamanyo != 0, qPrintable(QString::number(anyadido.size())));
     QVERIFY(anyadido.size() >= anyadidoAlMenos);
     comprobarQueLaSiguienteTermina();
+}
+
+void PruebaEntradas::juntaQueNoCabe_data()
+{
+    QTest::addColumn<QByteArray>("opciones"); // of the tmpfs that holds the destination
+    QTest::addColumn<QByteArray>("previo"); // null: the destination does not exist
+    QTest::addColumn<QList<qint64>>("tamanyos");
+    QTest::addColumn<QString>("rehusado"); // empty: the join runs
+
+    // 64 KiB of room, 16 pages; an existing destination of one page leaves 15.
+    const QByteArray pequenyo("size=64k");
+    const QByteArray unaPagina = bytesDePrueba(4096, 51);
+    const QString sinSitio = QStringLiteral("No cabe en el destino: hacen falta 1 MB y quedan 0 MB libres: ");
+    QTest::newRow("destino nuevo, cabe justo") << pequenyo << QByteArray() << QList<qint64>{30000, 35536} << "";
+    QTest::newRow("destino nuevo, un byte de mas") << pequenyo << QByteArray() << QList<qint64>{30000, 35537}
+                                                   << sinSitio;
+    QTest::newRow("destino existente, cabe justo") << pequenyo << unaPagina << QList<qint64>{30000, 31440} << "";
+    QTest::newRow("destino existente, un byte de mas")
+        << pequenyo << unaPagina << QList<qint64>{30000, 31441} << sinSitio;
+    // Sources with holes, so they take no room of their own: 1200 MiB of
+    // room are 1.258 MB.
+    QTest::newRow("miles de megas") << QByteArray("size=1200m") << QByteArray()
+                                    << QList<qint64>{qint64(2250) * 1000 * 1000, qint64(2250) * 1000 * 1000}
+                                    << "No cabe en el destino: hacen falta 4.500 MB y quedan 1.258 MB libres: ";
+}
+
+void PruebaEntradas::juntaQueNoCabe()
+{
+    QFETCH(QByteArray, opciones);
+    QFETCH(QByteArray, previo);
+    QFETCH(QList<qint64>, tamanyos);
+    QFETCH(QString, rehusado);
+    if (!sinMontajes.isEmpty())
+        QSKIP(qPrintable(sinMontajes));
+
+    const QString dentro = ruta(QStringLiteral("montaje"));
+    const QString fallo = montarTmpfs(dentro, opciones);
+    QVERIFY2(fallo.isEmpty(), qPrintable(fallo));
+    juntarSegunElSitio(dentro + QStringLiteral("/destino.mpg"), previo, tamanyos, rehusado);
+}
+
+void PruebaEntradas::destinoEnFat_data()
+{
+    QTest::addColumn<QByteArray>("previo");
+    QTest::addColumn<QList<qint64>>("tamanyos");
+    QTest::addColumn<QString>("rehusado");
+
+    // FAT keeps a file's length in 32 bits: 4 GiB is one byte too many.
+    constexpr qint64 DosGiB = qint64(1) << 31;
+    const QString demasiado =
+        QStringLiteral("El destino no admite archivos de más de 4.294 MB y el archivo juntado tendría 4.295 MB: ");
+    QTest::newRow("destino nuevo de 4 GiB") << QByteArray() << QList<qint64>{DosGiB, DosGiB} << demasiado;
+    // The sources alone would fit; what the destination holds counts too.
+    QTest::newRow("destino existente que llega a 4 GiB")
+        << bytesDePrueba(1000, 52) << QList<qint64>{DosGiB - 500, DosGiB - 500} << demasiado;
+    // FAT alone refuses nothing, though fusefat reports no free room.
+    QTest::newRow("una junta pequena") << QByteArray() << QList<qint64>{30000, 20001} << "";
+}
+
+void PruebaEntradas::destinoEnFat()
+{
+    QFETCH(QByteArray, previo);
+    QFETCH(QList<qint64>, tamanyos);
+    QFETCH(QString, rehusado);
+    if (!sinMontajes.isEmpty())
+        QSKIP(qPrintable(sinMontajes));
+
+    const QString dentro = ruta(QStringLiteral("montaje"));
+    const QString fallo = montarFat(dentro);
+    if (!fallo.isEmpty())
+        QSKIP(qPrintable(fallo));
+    juntarSegunElSitio(dentro + QStringLiteral("/destino.mpg"), previo, tamanyos, rehusado);
+}
+
+void PruebaEntradas::juntarSegunElSitio(const QString &destino, const QByteArray &previo,
+                                        const QList<qint64> &tamanyos, const QString &rehusado)
+{
+    if (!previo.isNull())
+        escribirArchivo(destino, previo);
+    // Sources of a few kilobytes are listed as usual; big ones are made
+    // with holes, which take no room, and are never read whole.
+    QByteArray todo;
+    QList<QPair<QString, qint64>> pequenyos;
+    QStringList grandes;
+    for (qsizetype i = 0; i < tamanyos.size(); ++i) {
+        const QString nombre = QStringLiteral("%1.mpg").arg(i);
+        if (tamanyos[i] <= 1000 * 1000) {
+            pequenyos.append({nombre, tamanyos[i]});
+            continue;
+        }
+        QFile grande(ruta(nombre));
+        QVERIFY(grande.open(QIODevice::WriteOnly) && grande.resize(tamanyos[i]));
+        grandes << grande.fileName();
+    }
+    if (!pequenyos.isEmpty()) {
+        todo = ::listar(carpeta->path(), pequenyos);
+        for (const auto &[nombre, tamanyo] : std::as_const(pequenyos))
+            fuentes[ruta(nombre)] = leerArchivo(ruta(nombre));
+    }
+    if (!grandes.isEmpty())
+        QVERIFY(soltarEnLaLista(grandes).aceptadoAlSoltar);
+
+    // A join that is wrongly let start is cancelled at its first block, so
+    // that a failing run stays short.
+    QStringList hechas;
+    plataforma::observarLlamadas([&](plataforma::Operacion operacion, const QString &rutaLlamada) {
+        hechas << plataforma::nombreDe(operacion) + QLatin1Char(' ') + QFileInfo(rutaLlamada).fileName();
+        if (!rehusado.isEmpty() && operacion == plataforma::Operacion::Leer && !Cancelado)
+            encolarClic(Progreso->Button1);
+    });
+    const auto cajas = juntar(destino);
+    plataforma::quitarFallos();
+
+    if (rehusado.isEmpty()) {
+        QVERIFY2(cajas.size() == 1 && cajas[0].titulo == QLatin1String("Finalizado"), qPrintable(resumen(cajas)));
+        QCOMPARE(leerArchivo(destino), previo + todo);
+    } else {
+        comprobarError(cajas, rehusado + visto(destino) + QLatin1Char('.'));
+        QVERIFY2(hechas.isEmpty(), qPrintable(hechas.join(QStringLiteral(", "))));
+        QCOMPARE(QFile::exists(destino), !previo.isNull());
+        QCOMPARE(leerArchivo(destino), previo);
+    }
+    comprobarQueLaSiguienteTermina();
+}
+
+QString PruebaEntradas::montarFat(const QString &dentro)
+{
+    // Where root's tools are, even when the tests' PATH leaves them out.
+    const auto programa = [](const QString &nombre) {
+        const QString enElCamino = QStandardPaths::findExecutable(nombre);
+        return enElCamino.isEmpty()
+            ? QStandardPaths::findExecutable(nombre, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+            : enElCamino;
+    };
+    const auto ejecutar = [&](const QString &nombre, const QStringList &argumentos) {
+        QProcess proceso;
+        proceso.setProcessChannelMode(QProcess::MergedChannels);
+        proceso.start(programa(nombre), argumentos);
+        if (proceso.waitForFinished(60000) && proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0)
+            return QString();
+        const QString dijo = QString::fromLocal8Bit(proceso.readAll()).simplified();
+        return QStringLiteral("%1: %2").arg(nombre, dijo.isEmpty() ? proceso.errorString() : dijo);
+    };
+    if (programa(QStringLiteral("mkfs.vfat")).isEmpty())
+        return QStringLiteral("no FAT file system to mount: mkfs.vfat not found (package dosfstools)");
+    // On the disk, with holes: it takes a few megabytes.
+    const QString imagen = ruta(QStringLiteral("fat.img"));
+    {
+        QFile archivo(imagen);
+        if (!archivo.open(QIODevice::WriteOnly) || !archivo.resize(64 * 1024 * 1024))
+            return QStringLiteral("cannot make %1").arg(imagen);
+    }
+    const QString formato = ejecutar(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), imagen});
+    if (!formato.isEmpty())
+        return formato;
+    QDir().mkpath(dentro);
+    // The kernel's FAT where it has one, fusefat's otherwise. Either mount
+    // is in this test's own namespace; cleanup() takes it down, and
+    // fusefat's daemon ends with its mount.
+    const QString delNucleo = ejecutar(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("vfat"),
+                                                                 QStringLiteral("-o"), QStringLiteral("loop"), imagen,
+                                                                 dentro});
+    if (delNucleo.isEmpty())
+        return {};
+    if (programa(QStringLiteral("fusefat")).isEmpty())
+        return QStringLiteral("no FAT file system here: %1; fusefat not found (package fusefat)").arg(delNucleo);
+    const QString porFuse =
+        ejecutar(QStringLiteral("fusefat"), {QStringLiteral("-o"), QStringLiteral("rw+"), imagen, dentro});
+    if (!porFuse.isEmpty())
+        return QStringLiteral("no FAT file system here: %1; %2").arg(delNucleo, porFuse);
+    return {};
 }
 
 void PruebaEntradas::milOrigenes()

@@ -46,6 +46,40 @@ ErrorES ErrorES::destinoSustituido(const QString &destino)
     return ErrorES(EINVAL, texto.toStdString());
 }
 
+namespace {
+
+// Megabytes of 1,000,000 bytes, as the desktops' file managers count them,
+// with a dot between thousands as Spanish writes them: "4.500 MB". What is
+// needed is rounded up and what there is down, so a refusal never shows
+// two equal figures.
+QString enMegas(qint64 bytes, bool porArriba)
+{
+    constexpr qint64 Mega = 1000 * 1000;
+    const qint64 megas = bytes / Mega + (porArriba && bytes % Mega != 0 ? 1 : 0);
+    QString cifras = QString::number(megas);
+    for (qsizetype i = cifras.size() - 3; i > 0; i -= 3)
+        cifras.insert(i, QLatin1Char('.'));
+    return cifras + QStringLiteral(" MB");
+}
+
+} // namespace
+
+ErrorES ErrorES::sinEspacio(const QString &destino, qint64 necesarios, qint64 libres)
+{
+    const QString texto = QStringLiteral("No cabe en el destino: hacen falta %1 y quedan %2 libres: %3")
+                              .arg(enMegas(necesarios, true), enMegas(libres, false),
+                                   QDir::toNativeSeparators(destino));
+    return ErrorES(ENOSPC, texto.toStdString());
+}
+
+ErrorES ErrorES::demasiadoGrande(const QString &destino, qint64 longitudFinal, qint64 mayorArchivo)
+{
+    const QString texto =
+        QStringLiteral("El destino no admite archivos de más de %1 y el archivo juntado tendría %2: %3")
+            .arg(enMegas(mayorArchivo, false), enMegas(longitudFinal, true), QDir::toNativeSeparators(destino));
+    return ErrorES(EFBIG, texto.toStdString());
+}
+
 ErrorES ErrorES::nombreNoAdmitido(int codigo, const QString &ruta)
 {
     const QString texto = QStringLiteral("Windows no admite este nombre de archivo: ") + QDir::toNativeSeparators(ruta);

@@ -27,6 +27,11 @@ public:
     // ("final." or "final "), or reads as a hidden stream of another file
     // ("Concierto: parte 1.mpg").
     static ErrorES nombreNoAdmitido(int codigo, const QString &ruta);
+    // A join bigger than the room left where its destination is: `necesarios`
+    // bytes to append, `libres` free.
+    static ErrorES sinEspacio(const QString &destino, qint64 necesarios, qint64 libres);
+    // A joined file longer than the destination's file system takes.
+    static ErrorES demasiadoGrande(const QString &destino, qint64 longitudFinal, qint64 mayorArchivo);
 
     int codigo() const noexcept { return codigo_; }
     // Whether the file named was not there: the system's own number for it.
@@ -102,9 +107,10 @@ public:
     // True when both name the same file (device and inode), however named.
     [[nodiscard]] bool esElMismoQue(const ArchivoBloques &otro) const;
     [[nodiscard]] IdentidadDeArchivo identidad() const;
-    // A hold on this very file, taken through its name while this file is
-    // open; ErrorES::destinoSustituido when the name already leads to
-    // another file.
+    // A hold on this very file, taken while this file is open: on Linux a
+    // second descriptor of it; on Windows a handle opened through its name,
+    // and ErrorES::destinoSustituido when the name already leads to another
+    // file.
     [[nodiscard]] ReservaDeArchivo reservar() const;
 
 private:
@@ -145,7 +151,8 @@ private:
     friend class ArchivoBloques;
     ReservaDeArchivo(ArchivoBloques archivo, const IdentidadDeArchivo &identidad);
 
-    // Opened for nothing but to hold the file (O_PATH on Linux).
+    // Used for nothing but to hold the file: on Linux a second descriptor
+    // of the join's open destination, on Windows a handle of its own.
     ArchivoBloques archivo_;
     IdentidadDeArchivo identidad_;
 };
@@ -161,6 +168,28 @@ void cerrarEnSilencio(qintptr descriptor, const QString &ruta) noexcept;
 // every block is read into the buffer and written from it, as when the
 // kernel refuses; the tests run the join both ways.
 void usarCopiaEnNucleo(bool usar);
+
+// The longest file FAT12, FAT16 and FAT32 hold: a file's length there is
+// a 32-bit number. (exFAT has no such limit.)
+constexpr qint64 MayorArchivoEnFat = 0xFFFFFFFF;
+
+// What the file system that holds, or would hold, a destination can still
+// take. A figure the system does not give (a file system that reports no
+// size, a folder that is not there) is std::nullopt.
+struct CabidaDelDestino
+{
+    // Bytes still free to this user.
+    std::optional<qint64> libre;
+    // The longest file it takes, where it has a limit a join can reach.
+    std::optional<qint64> mayorArchivo;
+    // The destination's own length when it exists, 0 when it does not.
+    qint64 longitud = 0;
+};
+// For a destination that is a file, or is not there yet: its folder's
+// file system, or, through a link that leads nowhere yet, that of the
+// folder at the link's end. A device or a pipe named as the destination
+// is no file of its file system: every figure is unknown.
+[[nodiscard]] CabidaDelDestino cabidaDelDestino(const QString &destino);
 
 // True when a file (not a folder) of that name exists.
 [[nodiscard]] bool FileExists(const QString &ruta);

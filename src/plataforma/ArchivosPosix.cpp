@@ -12,8 +12,13 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <limits>
+#include <linux/magic.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -317,18 +322,17 @@ ReservaDeArchivo ArchivoBloques::reservar() const
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
         fallar(fallo);
-    // O_PATH opens the file itself, for nothing: no read or write access is
-    // asked for, and a FIFO or a device is not woken. The name could lead
-    // elsewhere by now; while this file is open, no other can have its
-    // number, so the two identities tell.
-    const int descriptor = ::open(nativo(ruta_).constData(), O_PATH | O_CLOEXEC);
+    // A second descriptor of this very open file, not a new open of the
+    // name, which may lead elsewhere by now. While the file is open, no
+    // other can have its number: a local file system keeps the inode, and a
+    // FUSE file system's daemon hears of the open and keeps its file (it
+    // never hears of an O_PATH descriptor, and may give the number of a
+    // removed file to the next new one at once, as fuse2fs does).
+    const IdentidadDeArchivo propia = identidad();
+    const int descriptor = ::fcntl(int(descriptor_), F_DUPFD_CLOEXEC, 0);
     if (descriptor < 0)
         fallar(errno);
-    ArchivoBloques reservado(descriptor, ruta_);
-    const IdentidadDeArchivo propia = identidad();
-    if (reservado.identidad() != propia)
-        throw ErrorES::destinoSustituido(ruta_);
-    return ReservaDeArchivo(std::move(reservado), propia);
+    return ReservaDeArchivo(ArchivoBloques(descriptor, ruta_), propia);
 }
 
 bool ReservaDeArchivo::sigueEnSuNombre() const
@@ -381,6 +385,76 @@ qint64 longitudDe(const QString &ruta)
 {
     struct stat datos {};
     return ::stat(nativo(ruta).constData(), &datos) == 0 ? qint64(datos.st_size) : -1;
+}
+
+namespace {
+
+// A FUSE file system names itself only in the mount table, as
+// "fuse.NAME": the type of the mount of the device `dispositivo`.
+QByteArray tipoMontado(dev_t dispositivo)
+{
+    QFile tabla(QStringLiteral("/proc/self/mountinfo"));
+    if (!tabla.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray numeros =
+        QByteArray::number(major(dispositivo)) + ':' + QByteArray::number(minor(dispositivo));
+    for (const QByteArray &linea : tabla.readAll().split('\n')) {
+        // The third field is the device; the type follows a field "-".
+        const QList<QByteArray> campos = linea.split(' ');
+        const qsizetype separador = campos.indexOf("-");
+        if (campos.size() > 2 && campos[2] == numeros && separador > 2 && separador + 1 < campos.size())
+            return campos[separador + 1];
+    }
+    return {};
+}
+
+// FAT as the kernel mounts it (msdos, vfat), or through fusefat.
+bool esFat(const struct statfs &sistema, dev_t dispositivo)
+{
+    if (sistema.f_type == MSDOS_SUPER_MAGIC)
+        return true;
+    return sistema.f_type == FUSE_SUPER_MAGIC && tipoMontado(dispositivo) == "fuse.fusefat";
+}
+
+} // namespace
+
+CabidaDelDestino cabidaDelDestino(const QString &destino)
+{
+    CabidaDelDestino cabida;
+    QByteArray nombre = nativo(destino);
+    if (nombre.isEmpty())
+        return cabida;
+    // Asked of the file itself, or of the folder it will be created in.
+    QByteArray donde = nombre;
+    struct stat datos {};
+    if (::stat(nombre.constData(), &datos) == 0) {
+        if (!S_ISREG(datos.st_mode))
+            return cabida;
+        cabida.longitud = datos.st_size;
+    } else {
+        for (int enlaces = 0; enlaces < EnlacesSeguidos; ++enlaces) {
+            const QByteArray adonde = adondeLlevaElEnlaceRoto(nombre);
+            if (adonde.isNull())
+                break;
+            nombre = adonde;
+        }
+        const qsizetype barra = nombre.lastIndexOf('/');
+        donde = barra < 0 ? QByteArray(".") : nombre.left(std::max<qsizetype>(barra, 1));
+    }
+    struct statvfs espacio {};
+    struct statfs sistema {};
+    if (::statvfs(donde.constData(), &espacio) != 0 || ::statfs(donde.constData(), &sistema) != 0
+        || ::stat(donde.constData(), &datos) != 0)
+        return cabida;
+    // fusefat and some network file systems report no blocks at all.
+    if (espacio.f_blocks > 0 && espacio.f_frsize > 0) {
+        constexpr auto Mayor = quint64(std::numeric_limits<qint64>::max());
+        const quint64 bloque = espacio.f_frsize;
+        cabida.libre = qint64(quint64(espacio.f_bavail) > Mayor / bloque ? Mayor : espacio.f_bavail * bloque);
+    }
+    if (esFat(sistema, datos.st_dev))
+        cabida.mayorArchivo = MayorArchivoEnFat;
+    return cabida;
 }
 
 } // namespace plataforma

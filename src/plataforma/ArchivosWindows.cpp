@@ -18,6 +18,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace plataforma {
 
@@ -415,6 +416,40 @@ qint64 longitudDe(const QString &ruta)
     if (nombre.empty() || !::GetFileAttributesExW(nombre.c_str(), GetFileExInfoStandard, &datos))
         return -1;
     return qint64((quint64(datos.nFileSizeHigh) << 32) | datos.nFileSizeLow);
+}
+
+CabidaDelDestino cabidaDelDestino(const QString &destino)
+{
+    CabidaDelDestino cabida;
+    const std::wstring nombre = nativo(destino);
+    if (nombre.empty())
+        return cabida;
+    WIN32_FILE_ATTRIBUTE_DATA datos {};
+    if (::GetFileAttributesExW(nombre.c_str(), GetFileExInfoStandard, &datos)) {
+        if (datos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return cabida;
+        cabida.longitud = qint64((quint64(datos.nFileSizeHigh) << 32) | datos.nFileSizeLow);
+    }
+    // The folder that holds it, ending in a backslash as a share's root must.
+    std::wstring carpeta = nativo(QFileInfo(destino).absolutePath());
+    if (carpeta.empty())
+        return cabida;
+    if (carpeta.back() != L'\\')
+        carpeta += L'\\';
+    ULARGE_INTEGER libres {}, total {};
+    if (::GetDiskFreeSpaceExW(carpeta.c_str(), &libres, &total, nullptr) && total.QuadPart > 0)
+        cabida.libre = qint64(std::min<quint64>(libres.QuadPart, quint64(std::numeric_limits<qint64>::max())));
+    // The file system's name is the volume's, asked at its root: a folder
+    // may be another volume mounted inside a drive.
+    std::vector<wchar_t> volumen(carpeta.size() + 1);
+    wchar_t sistema[MAX_PATH + 1] {};
+    if (::GetVolumePathNameW(carpeta.c_str(), volumen.data(), DWORD(volumen.size()))
+        && ::GetVolumeInformationW(volumen.data(), nullptr, 0, nullptr, nullptr, nullptr, sistema, MAX_PATH + 1)) {
+        const QString tipo = QString::fromWCharArray(sistema);
+        if (tipo == QLatin1String("FAT") || tipo == QLatin1String("FAT32"))
+            cabida.mayorArchivo = MayorArchivoEnFat;
+    }
+    return cabida;
 }
 
 } // namespace plataforma

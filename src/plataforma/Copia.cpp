@@ -3,6 +3,7 @@
 
 #include "plataforma/Archivos.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -55,6 +56,22 @@ ArchivoBloques reabrir(const DestinoDeLaJunta &destino)
 }
 
 } // namespace
+
+void comprobarQueCabe(const QStringList &origenes, const QString &destino)
+{
+    // A source that cannot be read counts for nothing: the join reports it
+    // when it gets there.
+    qint64 anyadidos = 0;
+    for (const QString &origen : origenes)
+        anyadidos += std::max<qint64>(longitudDe(origen), 0);
+    const CabidaDelDestino cabida = cabidaDelDestino(destino);
+    // The limit first: no room made on the disk would lift it.
+    const qint64 longitudFinal = cabida.longitud + anyadidos;
+    if (cabida.mayorArchivo && longitudFinal > *cabida.mayorArchivo)
+        throw ErrorES::demasiadoGrande(destino, longitudFinal, *cabida.mayorArchivo);
+    if (cabida.libre && anyadidos > *cabida.libre)
+        throw ErrorES::sinEspacio(destino, anyadidos, *cabida.libre);
+}
 
 void comprobarDestino(const DestinoDeLaJunta &destino)
 {

@@ -4,6 +4,7 @@
 #include "plataforma/Archivos.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -44,6 +45,14 @@ struct AlCopiar
 };
 
 enum class FinDeCopia { Completa, Detenida };
+
+// Before the join touches anything: the sources' bytes must fit in the
+// room left on the destination's file system (ErrorES::sinEspacio), and
+// the joined file, an existing destination's bytes included, under the
+// longest file it takes (ErrorES::demasiadoGrande). Where the system gives
+// no figure, nothing is refused; a disk that fills during the join is
+// still the copy's to report.
+void comprobarQueCabe(const QStringList &origenes, const QString &destino);
 
 // After the last source: the name must still reach the file the join
 // wrote, or the join did not end where the user will look for it. Throws
