@@ -124,17 +124,19 @@ QString conDispersion(const std::vector<double> &cifras, int decimales)
 }
 
 // The rows of one ratio between two variants. The first is the verdict:
-// the fastest round's processor time of each, which the machine's other
-// work can only lengthen, so that the least disturbed round of each
-// counts. The per-round ratios' spread shows how far a single round is
-// to be trusted, and the wall clock's what a user waited.
+// in processor time, which does not grow while the process waits for a
+// processor, the median of the per-round ratios, each taken between runs
+// made one right after the other, under the same load; the range shows
+// how far a single round is to be trusted. Then the fastest round of each,
+// which a quiet moment that fell in one variant's run alone can move, and
+// the wall clock, what a user waited.
 void filasDeLaRazon(const Variante &a, const Variante &b)
 {
     fila(a.nombre + QStringLiteral(" / ") + b.nombre);
-    fila(QStringLiteral("  processor time, fastest / fastest"),
-         conDecimales(minimo(a.procesadores()) / minimo(b.procesadores()), 3));
     fila(QStringLiteral("  processor time, per round: median (range)"),
          conDispersion(porRonda(a, b, [](Tiempo x, Tiempo y) { return x.procesador / y.procesador; }), 3));
+    fila(QStringLiteral("  processor time, fastest / fastest"),
+         conDecimales(minimo(a.procesadores()) / minimo(b.procesadores()), 3));
     fila(QStringLiteral("  wall clock, per round: median (range)"),
          conDispersion(porRonda(a, b, [](Tiempo x, Tiempo y) { return x.pared / y.pared; }), 3));
 }
