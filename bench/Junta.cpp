@@ -15,33 +15,33 @@
 
 namespace {
 
-double copiarTodos(const QStringList &origenes, const QString &destino, const plataforma::AlCopiar &alCopiar)
+Tiempo copiarTodos(const QStringList &origenes, const QString &destino, const plataforma::AlCopiar &alCopiar)
 {
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
-    const auto inicio = Reloj::now();
+    const Marca inicio;
     plataforma::DestinoDeLaJunta salida(destino);
     for (const QString &origen : origenes)
         plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar);
-    return segundosDesde(inicio);
+    return tiempoDesde(inicio);
 }
 
 } // namespace
 
-double medirJunta(TForm1 &form1, const QString &destino)
+Tiempo medirJunta(TForm1 &form1, const QString &destino)
 {
     // Until the final box shows: how soon it is answered is the user's
     // time, not the join's.
     Respondedor respondedor;
-    Reloj::time_point alFinal;
-    respondedor.alMostrar = [&] { alFinal = Reloj::now(); };
-    const auto inicio = Reloj::now();
+    Marca alFinal;
+    respondedor.alMostrar = [&] { alFinal = Marca{}; };
+    const Marca inicio;
     form1.Juntar(destino);
     if (respondedor.cajas.size() != 1 || respondedor.cajas.front().titulo != QLatin1String("Finalizado"))
         abortar(QStringLiteral("the join did not finish"));
-    return std::chrono::duration<double>(alFinal - inicio).count();
+    return tiempoEntre(inicio, alFinal);
 }
 
-double medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)
+Tiempo medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)
 {
     plataforma::AlCopiar alCopiar;
     alCopiar.antesDelBloque = [](plataforma::ArchivoBloques &, plataforma::ArchivoBloques &) {
@@ -54,7 +54,7 @@ double medirSuelo(const QStringList &origenes, const QString &destino, QProgress
     return copiarTodos(origenes, destino, alCopiar);
 }
 
-double medirBucleDesnudo(const QStringList &origenes, const QString &destino)
+Tiempo medirBucleDesnudo(const QStringList &origenes, const QString &destino)
 {
     return copiarTodos(origenes, destino, {});
 }
@@ -70,33 +70,52 @@ void mostrarEnPantalla(QWidget &ventana)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
-double microsegundosPorPase()
+namespace {
+
+Tiempo medianas(const std::vector<Tiempo> &tiempos)
 {
-    constexpr int pases = 100000;
-    std::vector<double> veces;
-    for (int i = 0; i < 5; ++i) {
-        const auto inicio = Reloj::now();
-        for (int j = 0; j < pases; ++j)
-            plataforma::procesarMensajes();
-        veces.push_back(segundosDesde(inicio) * 1e6 / pases);
+    std::vector<double> paredes, procesadores;
+    for (const Tiempo &tiempo : tiempos) {
+        paredes.push_back(tiempo.pared);
+        procesadores.push_back(tiempo.procesador);
     }
-    return mediana(veces);
+    return {mediana(paredes), mediana(procesadores)};
 }
 
-double microsegundosPorCambioDeLaBarra(QProgressBar &barra)
+Tiempo microsegundosPor(const Tiempo &tiempo, int veces)
 {
-    std::vector<double> veces;
+    return {tiempo.pared * 1e6 / veces, tiempo.procesador * 1e6 / veces};
+}
+
+} // namespace
+
+Tiempo microsegundosPorPase()
+{
+    constexpr int pases = 100000;
+    std::vector<Tiempo> veces;
+    for (int i = 0; i < 5; ++i) {
+        const Marca inicio;
+        for (int j = 0; j < pases; ++j)
+            plataforma::procesarMensajes();
+        veces.push_back(microsegundosPor(tiempoDesde(inicio), pases));
+    }
+    return medianas(veces);
+}
+
+Tiempo microsegundosPorCambioDeLaBarra(QProgressBar &barra)
+{
+    std::vector<Tiempo> veces;
     for (int i = 0; i < 5; ++i) {
         barra.setValue(0);
         plataforma::procesarMensajes();
-        const auto inicio = Reloj::now();
+        const Marca inicio;
         for (int valor = 1; valor <= 100; ++valor) {
             barra.setValue(valor);
             plataforma::procesarMensajes();
         }
-        veces.push_back(segundosDesde(inicio) * 1e6 / 100);
+        veces.push_back(microsegundosPor(tiempoDesde(inicio), 100));
     }
-    return mediana(veces);
+    return medianas(veces);
 }
 
 qint64 pasesDeUnaJunta(const QStringList &origenes)

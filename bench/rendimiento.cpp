@@ -49,20 +49,37 @@ int unaJunta(const QString &destino, const QStringList &origenes)
     return 0;
 }
 
-// One way of copying the sources, and its time in every round.
+// One way of copying the sources, and its times in every round.
 struct Variante
 {
     QString nombre;
-    std::function<double(const QString &salida)> medir;
+    std::function<Tiempo(const QString &salida)> medir;
     QString salida;
-    std::vector<double> segundos;
+    std::vector<Tiempo> tiempos;
+
+    std::vector<double> paredes() const
+    {
+        std::vector<double> segundos;
+        for (const Tiempo &tiempo : tiempos)
+            segundos.push_back(tiempo.pared);
+        return segundos;
+    }
+    std::vector<double> procesadores() const
+    {
+        std::vector<double> segundos;
+        for (const Tiempo &tiempo : tiempos)
+            segundos.push_back(tiempo.procesador);
+        return segundos;
+    }
 };
 
 // Runs each variant once per round, `rondas` times after a warm-up round
 // that warms the page cache and the windows and is not counted. The
 // variants take turns at going first, so that none always follows the
-// same one. Dirty pages of an earlier output would be written back during
-// a later run and slow it: every output goes before every run.
+// same one, and a round is short, so that a burst of the machine's other
+// work spoils few of them. Dirty pages of an earlier output would be
+// written back during a later run and slow it: every output goes before
+// every run.
 void medirEnRondas(std::vector<Variante> &variantes, int rondas, qint64 total)
 {
     const auto borrarSalidas = [&] {
@@ -75,31 +92,53 @@ void medirEnRondas(std::vector<Variante> &variantes, int rondas, qint64 total)
         for (size_t j = 0; j < variantes.size(); ++j) {
             Variante &variante = variantes[(j + size_t(ronda)) % variantes.size()];
             borrarSalidas();
-            const double segundos = variante.medir(variante.salida);
+            const Tiempo tiempo = variante.medir(variante.salida);
             if (plataforma::longitudDe(variante.salida) != total)
                 abortar(variante.nombre + QStringLiteral(": the output has the wrong size"));
             if (ronda > 0)
-                variante.segundos.push_back(segundos);
-            std::fprintf(stderr, " %s %.3f s;", qPrintable(variante.nombre), segundos);
+                variante.tiempos.push_back(tiempo);
+            std::fprintf(stderr, " %s %.3f s (processor %.3f s);", qPrintable(variante.nombre), tiempo.pared,
+                         tiempo.procesador);
         }
         std::fprintf(stderr, "\n");
     }
     borrarSalidas();
 }
 
-// The median over the rounds of `cifra` of two variants' times in a round.
+// `cifra` of two variants' times in each round.
 template<typename Cifra>
-double medianaPorRonda(const Variante &a, const Variante &b, Cifra cifra)
+std::vector<double> porRonda(const Variante &a, const Variante &b, Cifra cifra)
 {
     std::vector<double> cifras;
-    for (size_t ronda = 0; ronda < a.segundos.size(); ++ronda)
-        cifras.push_back(cifra(a.segundos[ronda], b.segundos[ronda]));
-    return mediana(cifras);
+    for (size_t ronda = 0; ronda < a.tiempos.size(); ++ronda)
+        cifras.push_back(cifra(a.tiempos[ronda], b.tiempos[ronda]));
+    return cifras;
 }
 
-double razon(double a, double b)
+// "median (lowest-highest)": how far a figure moved over the rounds.
+QString conDispersion(const std::vector<double> &cifras, int decimales)
 {
-    return a / b;
+    return QStringLiteral("%1 (%2-%3)").arg(conDecimales(mediana(cifras), decimales),
+                                            conDecimales(minimo(cifras), decimales),
+                                            conDecimales(maximo(cifras), decimales));
+}
+
+// The rows of one ratio between two variants. The first is the verdict:
+// in processor time, which does not grow while the process waits for a
+// processor, the median of the per-round ratios, each taken between runs
+// made one right after the other, under the same load; the range shows
+// how far a single round is to be trusted. Then the fastest round of each,
+// which a quiet moment that fell in one variant's run alone can move, and
+// the wall clock, what a user waited.
+void filasDeLaRazon(const Variante &a, const Variante &b)
+{
+    fila(a.nombre + QStringLiteral(" / ") + b.nombre);
+    fila(QStringLiteral("  processor time, per round: median (range)"),
+         conDispersion(porRonda(a, b, [](Tiempo x, Tiempo y) { return x.procesador / y.procesador; }), 3));
+    fila(QStringLiteral("  processor time, fastest / fastest"),
+         conDecimales(minimo(a.procesadores()) / minimo(b.procesadores()), 3));
+    fila(QStringLiteral("  wall clock, per round: median (range)"),
+         conDispersion(porRonda(a, b, [](Tiempo x, Tiempo y) { return x.pared / y.pared; }), 3));
 }
 
 int medir(const QString &carpeta, const QStringList &origenes, int rondas, int cancelaciones, bool porElBufer)
@@ -126,9 +165,9 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
         variantes.push_back({QStringLiteral("bare loop, read + write"),
                              [&](const QString &salida) {
                                  plataforma::usarCopiaEnNucleo(false);
-                                 const double segundos = medirBucleDesnudo(origenes, salida);
+                                 const Tiempo tiempo = medirBucleDesnudo(origenes, salida);
                                  plataforma::usarCopiaEnNucleo(true);
-                                 return segundos;
+                                 return tiempo;
                              },
                              {}, {}});
     for (size_t i = 0; i < variantes.size(); ++i)
@@ -136,39 +175,55 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
     medirEnRondas(variantes, rondas, total);
     const Variante &junta = variantes[0], &suelo = variantes[1], &desnudo = variantes[2];
 
-    fila(QStringLiteral("seconds, median (fastest of %1 rounds)").arg(rondas));
+    fila(QStringLiteral("processor seconds, median (range) of %1 rounds").arg(rondas));
     for (const Variante &variante : variantes)
-        fila(QStringLiteral("  ") + variante.nombre,
-             QStringLiteral("%1 (%2)").arg(conDecimales(mediana(variante.segundos), 3),
-                                           conDecimales(minimo(variante.segundos), 3)));
-    fila(QStringLiteral("  join, MB/s by the median"), conDecimales(double(total) / 1e6 / mediana(junta.segundos), 0));
-    fila(QStringLiteral("medians of the per-round ratios"));
-    fila(QStringLiteral("  join / course floor"), conDecimales(medianaPorRonda(junta, suelo, razon), 3));
-    fila(QStringLiteral("  join / bare loop"), conDecimales(medianaPorRonda(junta, desnudo, razon), 3));
-    fila(QStringLiteral("  course floor / bare loop"), conDecimales(medianaPorRonda(suelo, desnudo, razon), 3));
+        fila(QStringLiteral("  ") + variante.nombre, conDispersion(variante.procesadores(), 3));
+    fila(QStringLiteral("wall seconds, median (range) of %1 rounds").arg(rondas));
+    for (const Variante &variante : variantes)
+        fila(QStringLiteral("  ") + variante.nombre, conDispersion(variante.paredes(), 3));
+    fila(QStringLiteral("  join, MB/s by the median"), conDecimales(double(total) / 1e6 / mediana(junta.paredes()), 0));
+    filasDeLaRazon(junta, suelo);
+    filasDeLaRazon(junta, desnudo);
+    filasDeLaRazon(suelo, desnudo);
 
     // What a join costs whatever its sources: a join of an empty list.
     lista(&ventanas.form1)->clear();
-    std::vector<double> vacias;
+    std::vector<Tiempo> vacias;
     for (int i = 0; i < 5; ++i)
         vacias.push_back(medirJunta(ventanas.form1, junta.salida));
     soltarEnLaLista(origenes, ventanas.form1);
-    fila(QStringLiteral("milliseconds per join, median"));
+    std::vector<double> vaciasPared, vaciasProcesador;
+    for (const Tiempo &vacia : vacias) {
+        vaciasPared.push_back(vacia.pared * 1e3);
+        vaciasProcesador.push_back(vacia.procesador * 1e3);
+    }
+    fila(QStringLiteral("milliseconds per join, median: processor / wall"));
     fila(QStringLiteral("  join minus course floor"),
-         conDecimales(medianaPorRonda(junta, suelo, [](double a, double b) { return (a - b) * 1e3; }), 1));
-    fila(QStringLiteral("  a join of no sources"), conDecimales(mediana(vacias) * 1e3, 1));
+         QStringLiteral("%1 / %2").arg(
+             conDecimales(mediana(porRonda(junta, suelo,
+                                           [](Tiempo a, Tiempo b) { return (a.procesador - b.procesador) * 1e3; })),
+                          1),
+             conDecimales(mediana(porRonda(junta, suelo, [](Tiempo a, Tiempo b) { return (a.pared - b.pared) * 1e3; })),
+                          1)));
+    fila(QStringLiteral("  a join of no sources"),
+         QStringLiteral("%1 / %2").arg(conDecimales(mediana(vaciasProcesador), 1),
+                                       conDecimales(mediana(vaciasPared), 1)));
 
     const double pases = double(pasesDeUnaJunta(origenes));
-    fila(QStringLiteral("microseconds per block (%1 in a join), median").arg(pases, 0, 'f', 0));
-    fila(QStringLiteral("  join minus bare loop"),
-         conDecimales(medianaPorRonda(junta, desnudo, [&](double a, double b) { return (a - b) * 1e6 / pases; }), 2));
-    fila(QStringLiteral("  an event pass with nothing to do"), conDecimales(microsegundosPorPase(), 2));
+    const auto microsegundos = [](Tiempo tiempo) {
+        return QStringLiteral("%1 / %2").arg(conDecimales(tiempo.procesador, 2), conDecimales(tiempo.pared, 2));
+    };
+    fila(QStringLiteral("microseconds per block (%1 in a join), median: processor / wall").arg(pases, 0, 'f', 0));
+    fila(QStringLiteral("  join minus bare loop, processor"),
+         conDecimales(mediana(porRonda(junta, desnudo,
+                                       [&](Tiempo a, Tiempo b) { return (a.procesador - b.procesador) * 1e6 / pases; })),
+                      2));
+    fila(QStringLiteral("  an event pass with nothing to do"), microsegundos(microsegundosPorPase()));
     fila(QStringLiteral("  a change of percent and its pass"));
     mostrarEnPantalla(*Progreso);
-    fila(QStringLiteral("    in the progress window"),
-         conDecimales(microsegundosPorCambioDeLaBarra(*Progreso->BProgreso), 1));
+    fila(QStringLiteral("    in the progress window"), microsegundos(microsegundosPorCambioDeLaBarra(*Progreso->BProgreso)));
     Progreso->close();
-    fila(QStringLiteral("    on the floor's bar"), conDecimales(microsegundosPorCambioDeLaBarra(barra), 1));
+    fila(QStringLiteral("    on the floor's bar"), microsegundos(microsegundosPorCambioDeLaBarra(barra)));
     barra.close();
 
     if (cancelaciones > 0)

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using plataforma::ArchivoBloques;
 
@@ -53,8 +54,8 @@ private Q_SLOTS:
     void jpegDefectuosoNoTerminaElPrograma();
     void direccionParaElEscritorio_data();
     void direccionParaElEscritorio();
-    void memoriaCompartidaDeX11_data();
-    void memoriaCompartidaDeX11();
+    void ajustesDeLaConexion_data();
+    void ajustesDeLaConexion();
 };
 
 void PruebaPlataforma::textosDeErroresReales_data()
@@ -430,33 +431,43 @@ void PruebaPlataforma::direccionParaElEscritorio()
     QCOMPARE(plataforma::direccionDe(objetivo), direccion);
 }
 
-void PruebaPlataforma::memoriaCompartidaDeX11_data()
+void PruebaPlataforma::ajustesDeLaConexion_data()
 {
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("delPrograma");
     QTest::addColumn<QByteArray>("delUsuario"); // empty: not set
-    QTest::newRow("sin ajuste del usuario") << QByteArray();
-    QTest::newRow("valor del usuario 1") << QByteArray("1");
-    QTest::newRow("valor del usuario 0") << QByteArray("0");
+    for (const auto &[variable, delPrograma] :
+         {std::pair<const char *, const char *>{"QT_XCB_NO_MITSHM", "1"},
+          std::pair<const char *, const char *>{"QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none"}}) {
+        QTest::addRow("%s sin ajuste del usuario", variable) << QByteArray(variable) << QByteArray(delPrograma)
+                                                            << QByteArray();
+        QTest::addRow("%s valor del usuario", variable) << QByteArray(variable) << QByteArray(delPrograma)
+                                                       << QByteArray("0");
+    }
 }
 
-// The program opens its X11 connection without shared memory, but leaves a
-// user's own setting as it is, and the programs it starts (the help's
-// viewer) get the environment it was given.
-void PruebaPlataforma::memoriaCompartidaDeX11()
+// The program opens its X11 connection without shared memory, and its
+// Wayland connection without Qt's EGL integration, but leaves a user's own
+// setting as it is, and the programs it starts (the help's viewer) get the
+// environment it was given.
+void PruebaPlataforma::ajustesDeLaConexion()
 {
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, delPrograma);
     QFETCH(QByteArray, delUsuario);
-    const auto restaurar = qScopeGuard([] { qunsetenv("QT_XCB_NO_MITSHM"); });
+    const auto restaurar = qScopeGuard([&] { qunsetenv(variable); });
     if (delUsuario.isEmpty())
-        qunsetenv("QT_XCB_NO_MITSHM");
+        qunsetenv(variable);
     else
-        qputenv("QT_XCB_NO_MITSHM", delUsuario);
+        qputenv(variable, delUsuario);
 
     plataforma::antesDeLaAplicacion();
-    QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
-    QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), delUsuario.isEmpty() ? QByteArray("1") : delUsuario);
+    QVERIFY(qEnvironmentVariableIsSet(variable));
+    QCOMPARE(qgetenv(variable), delUsuario.isEmpty() ? delPrograma : delUsuario);
 
     plataforma::prepararAplicacion(*qApp);
-    QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), !delUsuario.isEmpty());
-    QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), delUsuario);
+    QCOMPARE(qEnvironmentVariableIsSet(variable), !delUsuario.isEmpty());
+    QCOMPARE(qgetenv(variable), delUsuario);
 }
 
 QTEST_MAIN(PruebaPlataforma)

@@ -6,8 +6,10 @@
 
 #include "Ayudantes.h"
 #include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void ventanaPrincipal();
     void acerca();
     void juntarArchivos();
+    void sinOpenGL();
 
 private:
     template<typename T = QPushButton>
@@ -53,6 +56,7 @@ private:
 void PruebaWayland::initTestCase()
 {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    plataforma::prepararAplicacion(*qApp);
 }
 
 void PruebaWayland::init()
@@ -133,5 +137,26 @@ void PruebaWayland::juntarArchivos()
     QCOMPARE(leerArchivo(carpeta->filePath(QStringLiteral("junto.mpg"))), datos);
 }
 
-QTEST_MAIN(PruebaWayland)
+// After every window has been shown and a join has run: Qt's EGL
+// integration and the OpenGL drivers it would bring were never loaded, and
+// the setting that kept them out is not passed on.
+void PruebaWayland::sinOpenGL()
+{
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    QVERIFY(mapas.open(QIODevice::ReadOnly));
+    const QByteArray cargado = mapas.readAll();
+    for (const char *biblioteca : {"wayland-graphics-integration-client/", "libEGL_mesa", "/dri/"})
+        QVERIFY2(!cargado.contains(biblioteca), biblioteca);
+    QVERIFY(!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"));
+}
+
+// As the program starts: what it settles before the application object.
+int main(int argc, char *argv[])
+{
+    plataforma::antesDeLaAplicacion();
+    QApplication aplicacion(argc, argv);
+    PruebaWayland prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_wayland.moc"

@@ -9,6 +9,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#if QT_CONFIG(opengl)
+#include <QOpenGLContext>
+#endif
 #include <QScreen>
 #include <QTranslator>
 
@@ -18,7 +21,22 @@ namespace plataforma {
 
 namespace {
 bool memoriaCompartidaQuitadaAqui = false;
+bool integracionEglQuitadaAqui = false;
+
+constexpr char IntegracionDeBuferes[] = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
+
+QtMessageHandler avisosAnteriores = nullptr;
+
+// Qt warns, in two lines, that the integration named "none" is not there:
+// it is not meant to be.
+void callarLaIntegracionQuitada(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto)
+{
+    if (tipo == QtWarningMsg && contexto.category && qstrcmp(contexto.category, "qt.qpa.wayland") == 0
+        && texto.contains(QLatin1String("client buffer integration")))
+        return;
+    avisosAnteriores(tipo, contexto, texto);
 }
+} // namespace
 
 void antesDeLaAplicacion()
 {
@@ -31,14 +49,39 @@ void antesDeLaAplicacion()
     memoriaCompartidaQuitadaAqui = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
     if (memoriaCompartidaQuitadaAqui)
         qputenv("QT_XCB_NO_MITSHM", "1");
+
+    // The windows are painted by Qt's raster engine alone, into shared
+    // memory, on every window system. On Wayland Qt would still load its
+    // EGL integration at the first window, and with it the system's OpenGL
+    // drivers (on Mesa a software renderer and its compiler): some 50 MiB
+    // resident that nothing here uses. Naming no integration keeps them
+    // out; Qt then offers no OpenGL, which no window of the program asks
+    // for. A user's own setting, and a user's choice of the EGL platform,
+    // are kept.
+    integracionEglQuitadaAqui = !qEnvironmentVariableIsSet(IntegracionDeBuferes)
+        && !qgetenv("QT_QPA_PLATFORM").contains("wayland-egl");
+    if (integracionEglQuitadaAqui)
+        qputenv(IntegracionDeBuferes, "none");
 }
 
 void prepararAplicacion(QApplication &aplicacion)
 {
     // Read when the connection to the display opened; the programs started
-    // from here (the help's viewer) do not inherit it.
+    // from here (the help's viewer) inherit neither.
     if (std::exchange(memoriaCompartidaQuitadaAqui, false))
         qunsetenv("QT_XCB_NO_MITSHM");
+    if (std::exchange(integracionEglQuitadaAqui, false)) {
+#if QT_CONFIG(opengl)
+        // Qt's Wayland platform reads the variable when it is first asked
+        // about OpenGL: asked here, so that it is read before it goes.
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            avisosAnteriores = qInstallMessageHandler(callarLaIntegracionQuitada);
+            QOpenGLContext::supportsThreadedOpenGL();
+            qInstallMessageHandler(avisosAnteriores);
+        }
+#endif
+        qunsetenv(IntegracionDeBuferes);
+    }
 
     // Standard dialogs and button texts in the user's language.
     auto *traduccion = new QTranslator(&aplicacion);
