@@ -25,6 +25,7 @@ bool integracionEglQuitadaAqui = false;
 
 constexpr char IntegracionDeBuferes[] = "QT_WAYLAND_CLIENT_BUFFER_INTEGRATION";
 
+#if QT_CONFIG(opengl)
 QtMessageHandler avisosAnteriores = nullptr;
 
 // Qt warns, in two lines, that the integration named "none" is not there:
@@ -36,6 +37,7 @@ void callarLaIntegracionQuitada(QtMsgType tipo, const QMessageLogContext &contex
         return;
     avisosAnteriores(tipo, contexto, texto);
 }
+#endif
 } // namespace
 
 void antesDeLaAplicacion()
