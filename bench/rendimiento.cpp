@@ -27,15 +27,28 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 namespace {
 
+// The most memory the process has held in RAM so far: Windows calls it
+// the peak working set.
 double picoDeMemoriaMiB()
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS uso{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &uso, sizeof uso);
+    return double(uso.PeakWorkingSetSize) / (1024 * 1024);
+#else
     rusage uso{};
     ::getrusage(RUSAGE_SELF, &uso);
     return double(uso.ru_maxrss) / 1024; // in KiB on Linux
+#endif
 }
 
 int unaJunta(const QString &destino, const QStringList &origenes)
