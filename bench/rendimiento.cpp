@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QProgressBar>
+#include <QSysInfo>
 
 #include <cstdio>
 #include <functional>
@@ -83,7 +84,9 @@ void medirEnRondas(std::vector<Variante> &variantes, int rondas, qint64 total)
             QFile::remove(variante.salida);
     };
     for (int ronda = 0; ronda <= rondas; ++ronda) {
-        std::fprintf(stderr, "%s %s:", qPrintable(QGuiApplication::platformName()),
+        // The system too: offscreen runs on Linux and under Wine alike.
+        std::fprintf(stderr, "%s %s %s:", qPrintable(QSysInfo::kernelType()),
+                     qPrintable(QGuiApplication::platformName()),
                      ronda == 0 ? "warm-up" : qPrintable(QStringLiteral("round %1").arg(ronda)));
         for (size_t j = 0; j < variantes.size(); ++j) {
             Variante &variante = variantes[(j + size_t(ronda)) % variantes.size()];
@@ -154,7 +157,11 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
         fila(QStringLiteral("  ") + variante.nombre,
              QStringLiteral("%1 (%2)").arg(conDecimales(mediana(variante.segundos), 3),
                                            conDecimales(minimo(variante.segundos), 3)));
+    const double pases = double(pasesDeUnaJunta(origenes));
     fila(QStringLiteral("  join, MB/s by the median"), conDecimales(double(total) / 1e6 / mediana(junta.segundos), 0));
+    fila(QStringLiteral("  join, blocks per second by the median"), conDecimales(pases / mediana(junta.segundos), 0));
+    fila(QStringLiteral("  course floor, blocks per second by the median"),
+         conDecimales(pases / mediana(suelo.segundos), 0));
     fila(QStringLiteral("medians of the per-round ratios"));
     fila(QStringLiteral("  join / course floor"), conDecimales(medianaPorRonda(junta, suelo, razon), 3));
     fila(QStringLiteral("  join / bare loop"), conDecimales(medianaPorRonda(junta, desnudo, razon), 3));
@@ -171,10 +178,11 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
          conDecimales(medianaPorRonda(junta, suelo, [](double a, double b) { return (a - b) * 1e3; }), 1));
     fila(QStringLiteral("  a join of no sources"), conDecimales(mediana(vacias) * 1e3, 1));
 
-    const double pases = double(pasesDeUnaJunta(origenes));
     fila(QStringLiteral("microseconds per block (%1 in a join), median").arg(pases, 0, 'f', 0));
-    fila(QStringLiteral("  join minus bare loop"),
-         conDecimales(medianaPorRonda(junta, desnudo, [&](double a, double b) { return (a - b) * 1e6 / pases; }), 2));
+    const auto porBloque = [&](double a, double b) { return (a - b) * 1e6 / pases; };
+    fila(QStringLiteral("  join minus bare loop"), conDecimales(medianaPorRonda(junta, desnudo, porBloque), 2));
+    fila(QStringLiteral("  course floor minus bare loop"), conDecimales(medianaPorRonda(suelo, desnudo, porBloque), 2));
+    fila(QStringLiteral("  bare loop"), conDecimales(mediana(desnudo.segundos) * 1e6 / pases, 2));
     fila(QStringLiteral("  an event pass with nothing to do"), conDecimales(microsegundosPorPase(), 2));
     fila(QStringLiteral("  a change of percent and its pass"));
     mostrarEnPantalla(*Progreso);
