@@ -23,19 +23,33 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QProgressBar>
+#include <QSysInfo>
 
 #include <cstdio>
 #include <functional>
 #include <vector>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 namespace {
 
+// The most memory the process has held in RAM so far: Windows calls it
+// the peak working set.
 double picoDeMemoriaMiB()
 {
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS uso{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &uso, sizeof uso);
+    return double(uso.PeakWorkingSetSize) / (1024 * 1024);
+#else
     rusage uso{};
     ::getrusage(RUSAGE_SELF, &uso);
     return double(uso.ru_maxrss) / 1024; // in KiB on Linux
+#endif
 }
 
 int unaJunta(const QString &destino, const QStringList &origenes)
@@ -87,7 +101,9 @@ void medirEnRondas(std::vector<Variante> &variantes, int rondas, qint64 total)
             QFile::remove(variante.salida);
     };
     for (int ronda = 0; ronda <= rondas; ++ronda) {
-        std::fprintf(stderr, "%s %s:", qPrintable(QGuiApplication::platformName()),
+        // The system too: offscreen runs on Linux and under Wine alike.
+        std::fprintf(stderr, "%s %s %s:", qPrintable(QSysInfo::kernelType()),
+                     qPrintable(QGuiApplication::platformName()),
                      ronda == 0 ? "warm-up" : qPrintable(QStringLiteral("round %1").arg(ronda)));
         for (size_t j = 0; j < variantes.size(); ++j) {
             Variante &variante = variantes[(j + size_t(ronda)) % variantes.size()];
@@ -181,7 +197,11 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
     fila(QStringLiteral("wall seconds, median (range) of %1 rounds").arg(rondas));
     for (const Variante &variante : variantes)
         fila(QStringLiteral("  ") + variante.nombre, conDispersion(variante.paredes(), 3));
+    const double pases = double(pasesDeUnaJunta(origenes));
     fila(QStringLiteral("  join, MB/s by the median"), conDecimales(double(total) / 1e6 / mediana(junta.paredes()), 0));
+    fila(QStringLiteral("  join, blocks per second by the median"), conDecimales(pases / mediana(junta.paredes()), 0));
+    fila(QStringLiteral("  course floor, blocks per second by the median"),
+         conDecimales(pases / mediana(suelo.paredes()), 0));
     filasDeLaRazon(junta, suelo);
     filasDeLaRazon(junta, desnudo);
     filasDeLaRazon(suelo, desnudo);
@@ -209,7 +229,6 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
          QStringLiteral("%1 / %2").arg(conDecimales(mediana(vaciasProcesador), 1),
                                        conDecimales(mediana(vaciasPared), 1)));
 
-    const double pases = double(pasesDeUnaJunta(origenes));
     const auto microsegundos = [](Tiempo tiempo) {
         return QStringLiteral("%1 / %2").arg(conDecimales(tiempo.procesador, 2), conDecimales(tiempo.pared, 2));
     };

@@ -2,7 +2,8 @@
 // The platform layer: I/O error texts from real failures, block copies in
 // the kernel and through the buffer, the error box's full-stop rule, the
 // bar's arithmetic, JPEG decoding that never exits, what the desktop is
-// asked to open, and the X11 setting made before the application starts.
+// asked to open, the X11 setting made before the application starts, and
+// the event pass the join makes before every block.
 
 #include "Avance.h"
 #include "Ayudantes.h"
@@ -12,6 +13,7 @@
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
@@ -24,9 +26,11 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using plataforma::ArchivoBloques;
@@ -56,6 +60,8 @@ private Q_SLOTS:
     void direccionParaElEscritorio();
     void ajustesDeLaConexion_data();
     void ajustesDeLaConexion();
+    void unPaseAtiendeLoQueEspera_data();
+    void unPaseAtiendeLoQueEspera();
 };
 
 void PruebaPlataforma::textosDeErroresReales_data()
@@ -468,6 +474,95 @@ void PruebaPlataforma::ajustesDeLaConexion()
     plataforma::prepararAplicacion(*qApp);
     QCOMPARE(qEnvironmentVariableIsSet(variable), !delUsuario.isEmpty());
     QCOMPARE(qgetenv(variable), delUsuario);
+}
+
+namespace {
+
+// Counts what event passes hand to it: events of type User and, on
+// Windows, thread messages WM_APP.
+class Atendidos : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    Atendidos() { qApp->installNativeEventFilter(this); }
+    ~Atendidos() override { qApp->removeNativeEventFilter(this); }
+
+    int cuenta = 0;
+
+protected:
+    bool event(QEvent *evento) override
+    {
+        if (evento->type() != QEvent::User)
+            return QObject::event(evento);
+        ++cuenta;
+        return true;
+    }
+
+    bool nativeEventFilter(const QByteArray &tipo, void *mensaje, qintptr *) override
+    {
+#ifdef Q_OS_WIN
+        if (tipo == "windows_generic_MSG" && static_cast<const MSG *>(mensaje)->message == WM_APP) {
+            ++cuenta;
+            return true;
+        }
+#else
+        Q_UNUSED(tipo);
+        Q_UNUSED(mensaje);
+#endif
+        return false;
+    }
+};
+
+using Encolar = std::function<void(Atendidos &)>;
+
+// Long enough for any timer of 1 ms to have come due, on a busy machine too.
+void esperarAQueVenza()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+} // namespace
+
+void PruebaPlataforma::unPaseAtiendeLoQueEspera_data()
+{
+    // Each way something comes to wait for the join's next pass, as a
+    // click on "Cancelar" does. On Windows the pass first looks at the
+    // thread's message queue and runs Qt's pass only when something is
+    // there: each of these must show there.
+    QTest::addColumn<Encolar>("encolar");
+    QTest::newRow("suceso encolado en este hilo")
+        << Encolar([](Atendidos &a) { QCoreApplication::postEvent(&a, new QEvent(QEvent::User)); });
+    QTest::newRow("suceso encolado desde otro hilo") << Encolar([](Atendidos &a) {
+        std::thread([&a] { QCoreApplication::postEvent(&a, new QEvent(QEvent::User)); }).join();
+    });
+    // Qt on Windows serves one of these as the system's timer message, the
+    // other as an event it queues itself.
+    QTest::newRow("temporizador preciso vencido") << Encolar([](Atendidos &a) {
+        QTimer::singleShot(1, Qt::PreciseTimer, &a, [&a] { ++a.cuenta; });
+        esperarAQueVenza();
+    });
+    QTest::newRow("temporizador aproximado vencido") << Encolar([](Atendidos &a) {
+        QTimer::singleShot(1, Qt::CoarseTimer, &a, [&a] { ++a.cuenta; });
+        esperarAQueVenza();
+    });
+#ifdef Q_OS_WIN
+    QTest::newRow("mensaje del sistema al hilo")
+        << Encolar([](Atendidos &) { QVERIFY(::PostThreadMessageW(::GetCurrentThreadId(), WM_APP, 0, 0)); });
+#endif
+}
+
+void PruebaPlataforma::unPaseAtiendeLoQueEspera()
+{
+    QFETCH(Encolar, encolar);
+    Atendidos atendidos;
+    // Whatever was waiting before goes first.
+    QCoreApplication::processEvents();
+    // Three times over: what a pass that handled something leaves behind
+    // must not hide what comes next.
+    for (int vez = 1; vez <= 3; ++vez) {
+        encolar(atendidos);
+        plataforma::procesarMensajes();
+        QCOMPARE(atendidos.cuenta, vez);
+    }
 }
 
 QTEST_MAIN(PruebaPlataforma)

@@ -88,10 +88,11 @@ install(CODE "
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/Desplegar.cmake)
 
-# The build's programs (Tarviq.exe and the tests) all land in bin/, and the
-# same DLLs, plugins and translations are put beside them, so that the
-# tests run under Wine as the program runs once installed. The tests also
-# get Qt's offscreen plugin, which the installed program has no use for.
+# The build's programs (Tarviq.exe, the benchmark and the tests) all land
+# in bin/, and the same DLLs, plugins and translations are put beside them,
+# so that they run under Wine as the program runs once installed. The
+# benchmark and the tests also get Qt's offscreen plugin, which the
+# installed program has no use for.
 function(tarviq_desplegar_en_la_construccion)
     set(programas)
     foreach(carpeta ${ARGN})
@@ -105,7 +106,7 @@ function(tarviq_desplegar_en_la_construccion)
     endforeach()
     add_custom_target(tarviq_desplegar ALL
         COMMAND ${CMAKE_COMMAND} -DTARVIQ_CARPETA=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
-                -DTARVIQ_DATOS=${TARVIQ_DATOS_DESPLIEGUE} -DTARVIQ_PLUGINS_DE_PRUEBA=$<$<BOOL:${BUILD_TESTING}>:platforms/qoffscreen.dll>
+                -DTARVIQ_DATOS=${TARVIQ_DATOS_DESPLIEGUE} -DTARVIQ_PLUGINS_DE_PRUEBA=platforms/qoffscreen.dll
                 -P ${PROJECT_SOURCE_DIR}/packaging/windows/Desplegar.cmake
         VERBATIM)
     add_dependencies(tarviq_desplegar ${programas})

@@ -17,6 +17,10 @@
 
 #include <utility>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace plataforma {
 
 namespace {
@@ -109,9 +113,30 @@ void prepararAplicacion(QApplication &aplicacion)
     QGuiApplication::setDesktopFileName(QStringLiteral("tarviq"));
 }
 
+namespace {
+
+// Whether an event pass would find anything to handle. On Windows all of
+// it waits in the thread's message queue first: input, paints, timers that
+// came due, and the message with which Qt wakes its loop for the events it
+// has queued, from this thread or another. Under Wine, Qt's pass that finds
+// nothing costs three round trips to Wine's server and two yields of the
+// processor, most of the cost of a block; one look at the queue is one
+// round trip, and a pass follows only when something is there.
+bool algoEspera()
+{
+#ifdef Q_OS_WIN
+    return HIWORD(::GetQueueStatus(QS_ALLINPUT | QS_ALLPOSTMESSAGE)) != 0;
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
 void procesarMensajes()
 {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (algoEspera())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono)

@@ -22,7 +22,8 @@ void antesDeLaAplicacion();
 // the program's icon and the name of its desktop file.
 void prepararAplicacion(QApplication &aplicacion);
 
-// Lets Qt handle every event that is waiting, once, and returns.
+// Lets Qt handle every event that is waiting, once, and returns: at once
+// when nothing is waiting.
 void procesarMensajes();
 
 enum class Icono { Informacion, Aviso, Error };
