@@ -1,0 +1,881 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "medios/Cabeceras.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+namespace medios {
+
+FuenteEnMemoria::FuenteEnMemoria(const unsigned char *datos, std::size_t tamanyo)
+    : datos_(datos)
+    , tamanyo_(tamanyo)
+{
+}
+
+std::size_t FuenteEnMemoria::leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos)
+{
+    pedidos_ += cuantos;
+    if (posicion >= tamanyo_)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(cuantos, tamanyo_ - posicion));
+    std::memcpy(destino, datos_ + posicion, n);
+    return n;
+}
+
+namespace {
+
+// Three windows of the file at most, within MaximoLeido: its start, the
+// start of the audio when a long ID3v2 tag pushes it past the first window
+// (cover pictures make tags of hundreds of KiB), and its end.
+constexpr std::size_t VentanaInicial = 32 * 1024;
+constexpr std::size_t VentanaTrasEtiqueta = 32 * 1024;
+constexpr std::size_t VentanaFinal = 32 * 1024;
+static_assert(VentanaInicial + VentanaTrasEtiqueta + VentanaFinal <= MaximoLeido);
+
+// How far past its start the first MPEG audio frame is looked for: encoders
+// and taggers leave some padding, but random bytes must not be searched
+// end to end for something that looks like a frame.
+constexpr std::uint64_t BusquedaDeTrama = 16 * 1024;
+// The furthest the next header of a free-format frame is looked for; the
+// longest frame with a bitrate (MPEG-2 layer II, 160 kbit/s at 8 kHz,
+// padded) is 2881 bytes.
+constexpr std::uint64_t MayorTramaLibre = 4096;
+// The first frame and the two it is checked against.
+constexpr std::uint64_t MargenDeTramas = 3 * MayorTramaLibre + 4;
+
+// A transport stream is taken for one with this many packets in a row:
+// 0x47 is common enough anywhere to prove nothing once or twice.
+constexpr int PaquetesTsSeguidos = 5;
+
+constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33; // where SCR and PTS wrap
+constexpr double Reloj90k = 90000.0;
+
+// Bytes of the file read from `inicio` on. Every look goes through get(),
+// which gives nothing past the bytes held: a length field from the file
+// can point anywhere.
+class Tramo
+{
+public:
+    Tramo() = default;
+    Tramo(std::vector<unsigned char> bytes, std::uint64_t inicio)
+        : bytes_(std::move(bytes))
+        , inicio_(inicio)
+    {
+    }
+
+    // The `n` bytes at `posicion` in the file, or nullptr when not all of them are held.
+    [[nodiscard]] const unsigned char *get(std::uint64_t posicion, std::size_t n) const
+    {
+        if (n == 0 || posicion < inicio_)
+            return nullptr;
+        const std::uint64_t desde = posicion - inicio_;
+        if (desde > bytes_.size() || n > bytes_.size() - desde)
+            return nullptr;
+        return bytes_.data() + desde;
+    }
+    [[nodiscard]] std::uint64_t inicio() const { return inicio_; }
+    [[nodiscard]] std::uint64_t fin() const { return inicio_ + bytes_.size(); }
+    [[nodiscard]] std::size_t longitud() const { return bytes_.size(); }
+
+    // The next 00 00 01 prefix at or after `desde`, or fin().
+    [[nodiscard]] std::uint64_t siguienteCodigo(std::uint64_t desde) const
+    {
+        for (std::uint64_t p = std::max(desde, inicio_); p + 4 <= fin(); ++p) {
+            const unsigned char *b = get(p, 3);
+            if (b[0] == 0 && b[1] == 0 && b[2] == 1)
+                return p;
+        }
+        return fin();
+    }
+
+private:
+    std::vector<unsigned char> bytes_;
+    std::uint64_t inicio_ = 0;
+};
+
+std::uint32_t be32(const unsigned char *b)
+{
+    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
+}
+
+bool esCodigo(const unsigned char *b, unsigned char codigo)
+{
+    return b && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == codigo;
+}
+
+// Asks the source for one window, never more than what is left of the
+// budget, and keeps what it gave.
+class Lector
+{
+public:
+    explicit Lector(Fuente &fuente)
+        : fuente_(fuente)
+        , tamanyo_(fuente.tamanyo())
+    {
+    }
+    [[nodiscard]] std::uint64_t tamanyo() const { return tamanyo_; }
+
+    Tramo leer(std::uint64_t posicion, std::size_t cuantos)
+    {
+        if (posicion >= tamanyo_)
+            return Tramo({}, posicion);
+        cuantos = static_cast<std::size_t>(std::min<std::uint64_t>({cuantos, tamanyo_ - posicion, presupuesto_}));
+        std::vector<unsigned char> bytes(cuantos);
+        std::size_t leidos = cuantos == 0 ? 0 : fuente_.leer(posicion, bytes.data(), cuantos);
+        presupuesto_ -= cuantos;
+        bytes.resize(std::min(leidos, cuantos));
+        return Tramo(std::move(bytes), posicion);
+    }
+
+private:
+    Fuente &fuente_;
+    std::uint64_t tamanyo_;
+    std::uint64_t presupuesto_ = MaximoLeido;
+};
+
+// ---- MPEG audio ----
+
+struct Trama
+{
+    int version = 0;
+    int capa = 0;
+    int frecuenciaHz = 0;
+    int kbits = 0;
+    bool relleno = false;
+    bool crc = false;
+    Canales canales = Canales::Estereo;
+    int muestras = 0;
+    int longitud = 0; // 0 for free format: only the next header tells
+};
+
+std::optional<Trama> leerTrama(const unsigned char *b)
+{
+    if (!b || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
+        return std::nullopt;
+    const int bitsVersion = (b[1] >> 3) & 3; // 0: 2.5, 1: reserved, 2: 2, 3: 1
+    const int bitsCapa = (b[1] >> 1) & 3; // 1: III, 2: II, 3: I
+    const int indiceKbits = b[2] >> 4;
+    const int indiceFrecuencia = (b[2] >> 2) & 3;
+    const int enfasis = b[3] & 3;
+    if (bitsVersion == 1 || bitsCapa == 0 || indiceKbits == 15 || indiceFrecuencia == 3 || enfasis == 2)
+        return std::nullopt;
+
+    static constexpr std::array<std::array<short, 15>, 3> KbitsMpeg1 = {{
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+    }};
+    static constexpr std::array<std::array<short, 15>, 2> KbitsMpeg2 = {{
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    }};
+    static constexpr std::array<int, 3> FrecuenciasMpeg1 = {44100, 48000, 32000};
+
+    Trama t;
+    t.version = bitsVersion == 3 ? 10 : bitsVersion == 2 ? 20 : 25;
+    t.capa = 4 - bitsCapa;
+    t.frecuenciaHz = FrecuenciasMpeg1[indiceFrecuencia] / (t.version == 10 ? 1 : t.version == 20 ? 2 : 4);
+    t.kbits = t.version == 10 ? KbitsMpeg1[t.capa - 1][indiceKbits] : KbitsMpeg2[t.capa == 1 ? 0 : 1][indiceKbits];
+    t.relleno = (b[2] & 2) != 0;
+    t.crc = (b[1] & 1) == 0;
+    static constexpr std::array<Canales, 4> Modos = {Canales::Estereo, Canales::Conjunto, Canales::Dual, Canales::Mono};
+    t.canales = Modos[b[3] >> 6];
+    t.muestras = t.capa == 1 ? 384 : t.capa == 2 || t.version == 10 ? 1152 : 576;
+    const long bits = long(t.kbits) * 1000;
+    if (t.capa == 1)
+        t.longitud = int((12 * bits / t.frecuenciaHz + t.relleno) * 4);
+    else
+        t.longitud = int(t.muestras / 8 * bits / t.frecuenciaHz + t.relleno);
+    return t;
+}
+
+bool compatibles(const Trama &a, const Trama &b)
+{
+    return a.version == b.version && a.capa == b.capa && a.frecuenciaHz == b.frecuenciaHz
+        && (a.kbits == 0) == (b.kbits == 0);
+}
+
+int ranura(const Trama &t)
+{
+    return t.capa == 1 ? 4 : 1;
+}
+
+// A frame's length: by its bitrate, or in free format the unpadded length
+// the first frames showed, plus its own padding.
+std::uint64_t longitudDe(const Trama &t, std::uint64_t libre)
+{
+    if (t.kbits != 0)
+        return std::uint64_t(t.longitud);
+    return libre + (t.relleno ? ranura(t) : 0);
+}
+
+struct PrimeraTrama
+{
+    std::uint64_t posicion = 0;
+    Trama trama;
+    std::uint64_t libre = 0; // free format: the unpadded length found
+};
+
+// Whether the frame at `p` starts MPEG audio: the frames after it, at the
+// lengths each gives, have headers of the same version, layer and rate, or
+// the audio ends right there (the file's end, or an ID3v1 tag). Two are
+// looked at when the bytes are there; one is enough when they run out.
+bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint64_t libre, std::uint64_t finAudio)
+{
+    Trama actual = primera;
+    int vistas = 0;
+    for (int i = 0; i < 2; ++i) {
+        const std::uint64_t longitud = longitudDe(actual, libre);
+        if (longitud < 4)
+            return false;
+        p += longitud;
+        if (p >= finAudio)
+            return p == finAudio || vistas > 0;
+        const unsigned char *b = t.get(p, 4);
+        if (!b)
+            return vistas > 0;
+        const auto siguiente = leerTrama(b);
+        if (!siguiente || !compatibles(primera, *siguiente))
+            return false;
+        actual = *siguiente;
+        ++vistas;
+    }
+    return true;
+}
+
+// Free format: the unpadded length, from where the next header with the
+// same fields is, confirmed by the frames after it.
+std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, const Trama &primera,
+                                           std::uint64_t finAudio)
+{
+    for (std::uint64_t q = p + 4; q <= p + MayorTramaLibre; ++q) {
+        const auto otra = leerTrama(t.get(q, 4));
+        if (!otra || !compatibles(primera, *otra))
+            continue;
+        const std::uint64_t distancia = q - p;
+        const std::uint64_t libre = distancia - (primera.relleno ? ranura(primera) : 0);
+        if (libre >= 4 && confirmada(t, p, primera, libre, finAudio))
+            return libre;
+    }
+    return std::nullopt;
+}
+
+std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t desde, std::uint64_t finAudio)
+{
+    const std::uint64_t hasta = std::min({desde + BusquedaDeTrama, t.fin(), finAudio});
+    for (std::uint64_t p = std::max(desde, t.inicio()); p < hasta; ++p) {
+        const auto trama = leerTrama(t.get(p, 4));
+        if (!trama)
+            continue;
+        if (trama->kbits != 0) {
+            if (confirmada(t, p, *trama, 0, finAudio))
+                return PrimeraTrama{p, *trama, 0};
+        } else if (const auto libre = longitudLibre(t, p, *trama, finAudio)) {
+            return PrimeraTrama{p, *trama, *libre};
+        }
+    }
+    return std::nullopt;
+}
+
+// The frame count of a Xing or Info header (LAME's, for VBR and CBR) or a
+// VBRI one, in the first frame of layer III. 0 and all ones are what some
+// encoders leave when they never came back to fill it.
+void leerCabeceraVbr(const Tramo &t, const PrimeraTrama &primera, Audio &audio)
+{
+    const Trama &trama = primera.trama;
+    if (trama.capa != 3)
+        return;
+    const bool mono = trama.canales == Canales::Mono;
+    const int informacionLateral = trama.version == 10 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    std::uint32_t tramas = 0;
+    const std::uint64_t xing = primera.posicion + 4 + (trama.crc ? 2 : 0) + informacionLateral;
+    const std::uint64_t vbri = primera.posicion + 4 + 32;
+    if (const unsigned char *b = t.get(xing, 8);
+        b && (std::memcmp(b, "Xing", 4) == 0 || std::memcmp(b, "Info", 4) == 0)) {
+        audio.cabeceraVbr = true;
+        if ((be32(b + 4) & 1) != 0) {
+            if (const unsigned char *n = t.get(xing + 8, 4))
+                tramas = be32(n);
+        }
+    } else if (const unsigned char *v = t.get(vbri, 18); v && std::memcmp(v, "VBRI", 4) == 0) {
+        audio.cabeceraVbr = true;
+        tramas = be32(v + 14);
+    }
+    audio.tramas = tramas == 0xFFFFFFFFu ? 0 : tramas;
+}
+
+// The size of an ID3v2 tag at `b`, header and footer included, or 0 when
+// there is none. Its size is four bytes of seven bits each.
+std::uint64_t etiquetaId3v2(const unsigned char *b)
+{
+    if (!b || std::memcmp(b, "ID3", 3) != 0 || b[3] == 0xFF || b[4] == 0xFF)
+        return 0;
+    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
+        return 0;
+    const std::uint64_t tamanyo = std::uint64_t(b[6]) << 21 | std::uint64_t(b[7]) << 14 | std::uint64_t(b[8]) << 7 | b[9];
+    const bool pie = b[3] >= 4 && (b[5] & 0x10) != 0;
+    return 10 + tamanyo + (pie ? 10 : 0);
+}
+
+// ---- MPEG video and systems ----
+
+struct Secuencia
+{
+    int ancho = 0;
+    int alto = 0;
+    int aspecto = 0;
+    int codigoDeFrecuencia = 0;
+    double imagenesPorSegundo = 0;
+    int mpeg = 1;
+};
+
+double imagenesPorSegundoDe(int codigo)
+{
+    static constexpr std::array<double, 9> Frecuencias = {
+        0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
+    return codigo >= 1 && codigo <= 8 ? Frecuencias[std::size_t(codigo)] : 0;
+}
+
+// The sequence header at `p`, if it is one with sense in it, and its
+// sequence extension: MPEG-2 video has one as the next start code.
+std::optional<Secuencia> leerSecuencia(const Tramo &t, std::uint64_t p)
+{
+    const unsigned char *b = t.get(p, 12);
+    if (!esCodigo(b, 0xB3))
+        return std::nullopt;
+    Secuencia s;
+    s.ancho = b[4] << 4 | b[5] >> 4;
+    s.alto = (b[5] & 0x0F) << 8 | b[6];
+    s.aspecto = b[7] >> 4;
+    s.codigoDeFrecuencia = b[7] & 0x0F;
+    const bool marcador = (b[10] & 0x20) != 0;
+    if (s.ancho == 0 || s.alto == 0 || s.aspecto == 0 || s.aspecto == 15 || s.codigoDeFrecuencia == 0
+        || s.codigoDeFrecuencia > 8 || !marcador)
+        return std::nullopt;
+    s.imagenesPorSegundo = imagenesPorSegundoDe(s.codigoDeFrecuencia);
+
+    // Past the quantiser matrices, when the header carries them.
+    std::uint64_t q = p + 12;
+    if (b[11] & 0x02) {
+        q += 64;
+        const unsigned char *resto = t.get(q - 1, 1);
+        if (resto && (resto[0] & 0x01))
+            q += 64;
+    } else if (b[11] & 0x01) {
+        q += 64;
+    }
+    // The next start code of the video, over any pack or packet headers a
+    // program stream puts in between.
+    for (std::uint64_t c = t.siguienteCodigo(q); c < t.fin(); c = t.siguienteCodigo(c + 3)) {
+        const unsigned char *e = t.get(c, 10);
+        if (!e || e[3] >= 0xB9)
+            continue;
+        if (e[3] == 0xB5 && (e[4] >> 4) == 1) {
+            s.mpeg = 2;
+            s.ancho |= ((e[5] & 0x01) << 1 | e[6] >> 7) << 12;
+            s.alto |= ((e[6] >> 5) & 0x03) << 12;
+            const int n = (e[9] >> 5) & 0x03;
+            const int d = e[9] & 0x1F;
+            s.imagenesPorSegundo = s.imagenesPorSegundo * (n + 1) / (d + 1);
+        }
+        break;
+    }
+    return s;
+}
+
+struct Paquete
+{
+    int mpeg = 0;
+    std::int64_t scr = 0; // in 90 kHz ticks
+    double extension = 0; // MPEG-2's 27 MHz part, in seconds
+    std::uint64_t longitud = 0;
+};
+
+bool marcadores(const unsigned char *b, std::initializer_list<std::pair<int, int>> bits)
+{
+    for (const auto &[byte, mascara] : bits) {
+        if ((b[byte] & mascara) != mascara)
+            return false;
+    }
+    return true;
+}
+
+// A pack header at `p`: MPEG-1's starts its fields with '0010', MPEG-2's
+// with '01'. The marker bits between them are checked, so a chance
+// 00 00 01 BA is not taken for one.
+std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
+{
+    const unsigned char *b = t.get(p, 12);
+    if (!esCodigo(b, 0xBA))
+        return std::nullopt;
+    Paquete q;
+    if ((b[4] & 0xC0) == 0x40) {
+        b = t.get(p, 14);
+        if (!b || !marcadores(b, {{4, 0x04}, {6, 0x04}, {8, 0x04}, {9, 0x01}, {12, 0x03}}))
+            return std::nullopt;
+        q.mpeg = 2;
+        q.scr = std::int64_t((b[4] >> 3) & 0x07) << 30 | std::int64_t(b[4] & 0x03) << 28 | std::int64_t(b[5]) << 20
+            | std::int64_t(b[6] >> 3) << 15 | std::int64_t(b[6] & 0x03) << 13 | std::int64_t(b[7]) << 5 | (b[8] >> 3);
+        q.extension = double((b[8] & 0x03) << 7 | b[9] >> 1) / 27e6;
+        q.longitud = 14 + (b[13] & 0x07);
+    } else if ((b[4] & 0xF0) == 0x20) {
+        if (!marcadores(b, {{4, 0x01}, {6, 0x01}, {8, 0x01}, {9, 0x80}, {11, 0x01}}))
+            return std::nullopt;
+        q.mpeg = 1;
+        q.scr = std::int64_t((b[4] >> 1) & 0x07) << 30 | std::int64_t(b[5]) << 22 | std::int64_t(b[6] >> 1) << 15
+            | std::int64_t(b[7]) << 7 | (b[8] >> 1);
+        q.longitud = 12;
+    } else {
+        return std::nullopt;
+    }
+    return q;
+}
+
+// A 33-bit time stamp in five bytes, '001x' or '0011' first, three marker bits.
+std::optional<std::int64_t> leerMarca(const unsigned char *b)
+{
+    if (!b || (b[0] & 0xE0) != 0x20 || (b[0] & 0x01) == 0 || (b[2] & 0x01) == 0 || (b[4] & 0x01) == 0)
+        return std::nullopt;
+    return std::int64_t((b[0] >> 1) & 0x07) << 30 | std::int64_t(b[1]) << 22 | std::int64_t(b[2] >> 1) << 15
+        | std::int64_t(b[3]) << 7 | (b[4] >> 1);
+}
+
+bool esPaqueteDeFlujo(unsigned char codigo)
+{
+    return codigo >= 0xBB; // system header, PES of any stream, padding
+}
+
+struct Pes
+{
+    unsigned char flujo = 0;
+    std::uint64_t longitud = 0; // header and payload
+    std::uint64_t carga = 0; // where the payload starts
+    std::optional<std::int64_t> pts;
+};
+
+// The PES packet (or system header) at `p`, whichever syntax it has:
+// MPEG-2's '10' flags, or MPEG-1's stuffing, buffer size and stamps.
+std::optional<Pes> leerPes(const Tramo &t, std::uint64_t p)
+{
+    const unsigned char *b = t.get(p, 6);
+    if (!b || b[0] != 0 || b[1] != 0 || b[2] != 1 || !esPaqueteDeFlujo(b[3]))
+        return std::nullopt;
+    Pes pes;
+    pes.flujo = b[3];
+    pes.longitud = 6 + (std::uint64_t(b[4]) << 8 | b[5]);
+    pes.carga = p + 6;
+    const bool conMarca = (pes.flujo >= 0xC0 && pes.flujo <= 0xEF) || pes.flujo == 0xBD;
+    if (!conMarca)
+        return pes;
+    const unsigned char *c = t.get(p + 6, 3);
+    if (!c)
+        return pes;
+    if ((c[0] & 0xC0) == 0x80) {
+        pes.carga = p + 9 + c[2];
+        if ((c[1] & 0x80) != 0 && c[2] >= 5)
+            pes.pts = leerMarca(t.get(p + 9, 5));
+        return pes;
+    }
+    std::uint64_t q = p + 6;
+    for (int relleno = 0; relleno < 16; ++relleno, ++q) {
+        const unsigned char *r = t.get(q, 1);
+        if (!r || r[0] != 0xFF)
+            break;
+    }
+    const unsigned char *r = t.get(q, 1);
+    if (r && (r[0] & 0xC0) == 0x40)
+        q += 2;
+    r = t.get(q, 1);
+    if (!r)
+        return pes;
+    if ((r[0] & 0xE0) == 0x20) {
+        pes.pts = leerMarca(t.get(q, 5));
+        pes.carga = q + ((r[0] & 0x10) ? 10 : 5);
+    } else {
+        pes.carga = q + 1;
+    }
+    return pes;
+}
+
+// Whether the next start code, or the window's end, is at `p`. Zero bytes
+// may come first: a VCD's packs fill their 2324-byte sectors with them.
+bool encadena(const Tramo &t, std::uint64_t p)
+{
+    std::uint64_t ceros = 0;
+    for (; p < t.fin(); ++p, ++ceros) {
+        const unsigned char b = *t.get(p, 1);
+        if (b == 1)
+            return ceros >= 2;
+        if (b != 0)
+            return false;
+    }
+    return true;
+}
+
+// A DVD's AC-3 sound: private stream 1, substreams 0x80 to 0x87. Its
+// frames are 1536 samples at 48 kHz, the one rate DVD-Video allows; on a
+// DVD the sound often outlasts the pictures in the last packs.
+constexpr double DuracionAc3 = 1536 * Reloj90k / 48000;
+
+bool esAc3(const Tramo &t, const Pes &pes)
+{
+    const unsigned char *subflujo = t.get(pes.carga, 1);
+    return pes.flujo == 0xBD && subflujo && subflujo[0] >= 0x80 && subflujo[0] <= 0x87;
+}
+
+// What the walk over one window of a program stream found.
+struct Recorrido
+{
+    int paquetes = 0;
+    int pes = 0;
+    int mpeg = 0; // of the first pack
+    std::optional<Paquete> primerPaquete;
+    std::optional<Paquete> ultimoPaquete;
+    // Time stamps, in 90 kHz ticks from the first one seen, 33-bit wrap
+    // undone: the earliest start and the latest end of a frame.
+    std::optional<std::int64_t> referencia;
+    double primeraMarca = 0;
+    double finDeMarcas = 0;
+    std::uint64_t primerAudio = 0; // payload of the first MPEG audio packet
+    std::uint64_t finPrimerAudio = 0;
+};
+
+std::int64_t conVuelta(std::int64_t marca, std::int64_t referencia)
+{
+    std::int64_t d = (marca - referencia) % Vuelta33;
+    if (d < 0)
+        d += Vuelta33;
+    return d >= Vuelta33 / 2 ? d - Vuelta33 : d;
+}
+
+// Walks a window pack by pack and packet by packet, each found at the
+// length the one before gives, and starts over at the next start code when
+// the chain breaks (a window that starts in the middle of a packet).
+// `duracionVideo` and `duracionAudio` (in ticks) are how long one frame of
+// each lasts after its stamp.
+Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
+{
+    Recorrido r;
+    bool primera = true;
+    auto anotar = [&](std::int64_t marca, double duracion) {
+        if (!r.referencia)
+            r.referencia = marca;
+        const double relativa = double(conVuelta(marca, *r.referencia));
+        if (primera || relativa < r.primeraMarca)
+            r.primeraMarca = relativa;
+        if (primera || relativa + duracion > r.finDeMarcas)
+            r.finDeMarcas = relativa + duracion;
+        primera = false;
+    };
+    std::uint64_t p = t.siguienteCodigo(t.inicio());
+    while (p < t.fin()) {
+        if (const auto paquete = leerPaquete(t, p)) {
+            ++r.paquetes;
+            if (!r.primerPaquete) {
+                r.primerPaquete = paquete;
+                r.mpeg = paquete->mpeg;
+            }
+            r.ultimoPaquete = paquete;
+            p += paquete->longitud;
+        } else if (const auto pes = leerPes(t, p)) {
+            // Counted, and its stamp kept, only when it ends where another
+            // start code or the window's end is: a chance 00 00 01 in a
+            // payload is seldom followed by one at the length it claims.
+            const std::uint64_t fin = p + pes->longitud;
+            if (!encadena(t, fin)) {
+                p = t.siguienteCodigo(p + 3);
+                continue;
+            }
+            ++r.pes;
+            const bool video = pes->flujo >= 0xE0 && pes->flujo <= 0xEF;
+            const bool audio = pes->flujo >= 0xC0 && pes->flujo <= 0xDF;
+            if (pes->pts)
+                anotar(*pes->pts, video ? duracionVideo : audio ? duracionAudio : esAc3(t, *pes) ? DuracionAc3 : 0);
+            if (audio && r.finPrimerAudio == 0 && pes->carga < fin) {
+                r.primerAudio = pes->carga;
+                r.finPrimerAudio = fin;
+            }
+            p = fin;
+        } else {
+            p = t.siguienteCodigo(p + 3);
+            continue;
+        }
+        p = t.siguienteCodigo(p);
+    }
+    return r;
+}
+
+std::optional<Secuencia> buscarSecuencia(const Tramo &t)
+{
+    for (std::uint64_t p = t.siguienteCodigo(t.inicio()); p < t.fin(); p = t.siguienteCodigo(p + 3)) {
+        if (const auto s = leerSecuencia(t, p))
+            return s;
+    }
+    return std::nullopt;
+}
+
+void ponerSecuencia(Video &video, const Secuencia &s)
+{
+    video.mpeg = s.mpeg;
+    video.ancho = s.ancho;
+    video.alto = s.alto;
+    video.codigoDeFrecuencia = s.codigoDeFrecuencia;
+    video.imagenesPorSegundo = s.imagenesPorSegundo;
+    video.codigoDeAspecto = s.aspecto;
+}
+
+// A frame's duration of the first MPEG audio packet's stream, in ticks, or
+// 0 when its payload shows no confirmed frame (AC-3, LPCM).
+double duracionDeTramaDeAudio(const Tramo &t, const Recorrido &r)
+{
+    if (r.finPrimerAudio <= r.primerAudio)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min(r.finPrimerAudio, t.fin()) - r.primerAudio);
+    const unsigned char *b = t.get(r.primerAudio, n);
+    if (!b)
+        return 0;
+    const Tramo carga(std::vector<unsigned char>(b, b + n), r.primerAudio);
+    const auto trama = buscarPrimeraTrama(carga, carga.inicio(), carga.fin());
+    return trama ? trama->trama.muestras * Reloj90k / trama->trama.frecuenciaHz : 0;
+}
+
+bool terminaEnFin(const Tramo &final, std::uint64_t tamanyo)
+{
+    return tamanyo >= 4 && final.fin() == tamanyo && esCodigo(final.get(tamanyo - 4, 4), 0xB9);
+}
+
+// ---- the kinds, one by one ----
+
+std::optional<int> flujoDeTransporte(const Tramo &t)
+{
+    for (const int paquete : {188, 192}) {
+        const std::uint64_t primero = t.inicio() + (paquete == 192 ? 4 : 0);
+        int seguidos = 0;
+        for (; seguidos < PaquetesTsSeguidos; ++seguidos) {
+            const unsigned char *b = t.get(primero + std::uint64_t(seguidos) * paquete, 1);
+            if (!b || b[0] != 0x47)
+                break;
+        }
+        if (seguidos == PaquetesTsSeguidos)
+            return paquete;
+    }
+    return std::nullopt;
+}
+
+bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tamanyo, Formato &f)
+{
+    const Recorrido r = recorrer(inicio, 0, 0);
+    if (r.paquetes == 0 || r.paquetes + r.pes < 3)
+        return false;
+    f.clase = Clase::FlujoDePrograma;
+    Video &v = f.video;
+    v.mpegDelContenedor = r.mpeg;
+    if (const auto s = buscarSecuencia(inicio))
+        ponerSecuencia(v, *s);
+    v.terminaEnFin = terminaEnFin(final, tamanyo);
+
+    // The end's stamps, now that a frame's duration is known.
+    const double duracionVideo = v.imagenesPorSegundo > 0 ? Reloj90k / v.imagenesPorSegundo : 0;
+    const double duracionAudio = duracionDeTramaDeAudio(inicio, r);
+    const Recorrido &principio = r;
+    const Recorrido fin = final.fin() == tamanyo ? recorrer(final, duracionVideo, duracionAudio) : Recorrido{};
+
+    if (principio.primerPaquete && fin.ultimoPaquete) {
+        v.conScr = true;
+        v.primerScr = double(principio.primerPaquete->scr) / Reloj90k + principio.primerPaquete->extension;
+        v.ultimoScr = double(fin.ultimoPaquete->scr) / Reloj90k + fin.ultimoPaquete->extension;
+    }
+    // The duration is what a player shows: from the first frame presented
+    // to the end of the last one. The SCRs do not give it: they tell when
+    // bytes reach the decoder, ahead of their pictures by the time its
+    // buffer holds, and that lead differs at both ends. On the VCD and
+    // SVCD clips the tests make, the first SCR is 0 and the first picture
+    // is shown at 0.48 s; the last pack comes 0.14 s before the last
+    // picture's end: last-first SCR is 0.33 s and 0.49 s too long. So the
+    // presentation stamps are used, each frame's duration added at the end.
+    if (principio.referencia && fin.referencia) {
+        const std::int64_t desde = *principio.referencia;
+        const std::int64_t hasta = *fin.referencia;
+        std::int64_t entre = (hasta - desde) % Vuelta33;
+        if (entre < 0)
+            entre += Vuelta33;
+        // Near the wrap, the end's reference can be a little behind the start's.
+        if (entre >= Vuelta33 / 2 && double(entre - Vuelta33) + fin.finDeMarcas >= principio.primeraMarca)
+            entre -= Vuelta33;
+        const double ticks = double(entre) + fin.finDeMarcas - principio.primeraMarca;
+        if (ticks >= 0) {
+            f.duracion = ticks / Reloj90k;
+            return true;
+        }
+    }
+    // No stamps: the SCRs are the nearest there is, and only that.
+    if (v.conScr) {
+        double segundos = v.ultimoScr - v.primerScr;
+        if (segundos < 0)
+            segundos += double(Vuelta33) / Reloj90k;
+        f.duracion = segundos;
+        f.duracionEstimada = true;
+    }
+    return true;
+}
+
+bool videoElemental(const Tramo &inicio, Formato &f)
+{
+    const auto s = leerSecuencia(inicio, inicio.inicio());
+    if (!s)
+        return false;
+    // One more start code of the video after the header's fields: a
+    // GOP, a picture, an extension or user data.
+    const std::uint64_t otro = inicio.siguienteCodigo(inicio.inicio() + 12);
+    const unsigned char *b = inicio.get(otro, 4);
+    if (!b || (b[3] != 0x00 && b[3] != 0xB2 && b[3] != 0xB5 && b[3] != 0xB8))
+        return false;
+    f.clase = Clase::VideoElemental;
+    ponerSecuencia(f.video, *s);
+    return true;
+}
+
+enum class ResultadoMp3 { Si, No, SinLeer };
+
+ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Formato &f)
+{
+    const std::uint64_t tamanyo = lector.tamanyo();
+    Audio &a = f.audio;
+    const std::uint64_t etiqueta = etiquetaId3v2(inicio.get(0, 10));
+    a.id3v2 = etiqueta != 0;
+    const std::uint64_t desde = etiqueta;
+    if (desde >= tamanyo)
+        return ResultadoMp3::No; // a tag and nothing after it
+    const bool conFinal = final.fin() == tamanyo;
+    const unsigned char *tag = conFinal && tamanyo - desde >= 128 + 4 ? final.get(tamanyo - 128, 3) : nullptr;
+    a.id3v1 = tag && std::memcmp(tag, "TAG", 3) == 0;
+    const std::uint64_t finAudio = tamanyo - (a.id3v1 ? 128 : 0);
+
+    // The audio's start in the first window when the search and the frames
+    // that confirm it fit there; otherwise a window of its own.
+    const Tramo *donde = &inicio;
+    Tramo trasEtiqueta;
+    if (inicio.fin() < tamanyo && desde + BusquedaDeTrama + MargenDeTramas > inicio.fin()) {
+        trasEtiqueta = lector.leer(desde, VentanaTrasEtiqueta);
+        if (trasEtiqueta.longitud() == 0)
+            return ResultadoMp3::SinLeer;
+        donde = &trasEtiqueta;
+    }
+    const auto primera = buscarPrimeraTrama(*donde, desde, finAudio);
+    if (!primera)
+        return ResultadoMp3::No;
+
+    f.clase = Clase::Mp3;
+    const Trama &t = primera->trama;
+    a.version = t.version;
+    a.capa = t.capa;
+    a.frecuenciaHz = t.frecuenciaHz;
+    a.canales = t.canales;
+    a.kbits = t.kbits;
+    a.inicioAudio = primera->posicion;
+    leerCabeceraVbr(*donde, *primera, a);
+
+    if (a.tramas != 0) {
+        f.duracion = double(a.tramas) * t.muestras / t.frecuenciaHz;
+    } else {
+        const double bytes = double(finAudio - a.inicioAudio);
+        if (t.kbits != 0)
+            f.duracion = bytes * 8 / (t.kbits * 1000.0);
+        else
+            f.duracion = bytes / double(primera->libre) * t.muestras / t.frecuenciaHz;
+        f.duracionEstimada = true;
+    }
+    return ResultadoMp3::Si;
+}
+
+bool esVideo(Clase c)
+{
+    return c == Clase::FlujoDePrograma || c == Clase::VideoElemental || c == Clase::FlujoDeTransporte;
+}
+
+} // namespace
+
+Formato leerFormato(Fuente &fuente)
+{
+    Formato f;
+    Lector lector(fuente);
+    const std::uint64_t tamanyo = lector.tamanyo();
+    if (tamanyo == 0) {
+        f.clase = Clase::Vacia;
+        return f;
+    }
+    const Tramo inicio = lector.leer(0, VentanaInicial);
+    if (inicio.longitud() == 0)
+        return f;
+    // A file no bigger than the first window is read once.
+    const Tramo final = inicio.fin() == tamanyo ? inicio : lector.leer(tamanyo - std::min<std::uint64_t>(tamanyo, VentanaFinal), VentanaFinal);
+
+    if (const auto paquete = flujoDeTransporte(inicio)) {
+        f.clase = Clase::FlujoDeTransporte;
+        f.paqueteTs = *paquete;
+        return f;
+    }
+    if (flujoDePrograma(inicio, final, tamanyo, f) || videoElemental(inicio, f))
+        return f;
+    switch (mp3(lector, inicio, final, f)) {
+    case ResultadoMp3::Si:
+        return f;
+    case ResultadoMp3::SinLeer:
+        return Formato{};
+    case ResultadoMp3::No:
+        break;
+    }
+    // Nothing found in bytes that were all there: not MPEG. A file that
+    // gave fewer than it should have may have been cut while read.
+    const bool completo = inicio.longitud() == std::min<std::uint64_t>(tamanyo, VentanaInicial);
+    Formato resultado;
+    resultado.clase = completo ? Clase::NoMpeg : Clase::Desconocida;
+    return resultado;
+}
+
+Diferencia diferencia(const Formato &antes, const Formato &despues)
+{
+    const auto desconocida = [](Clase c) { return c == Clase::Desconocida || c == Clase::Vacia; };
+    if (desconocida(antes.clase) || desconocida(despues.clase))
+        return Diferencia::Ninguna;
+    if (antes.clase == Clase::NoMpeg || despues.clase == Clase::NoMpeg)
+        return Diferencia::NoEsMpeg;
+    if ((antes.clase == Clase::Mp3) != (despues.clase == Clase::Mp3))
+        return Diferencia::Mp3YVideo;
+    if (antes.clase == Clase::Mp3) {
+        const Audio &a = antes.audio;
+        const Audio &b = despues.audio;
+        if (a.version != b.version)
+            return Diferencia::VersionMpeg;
+        if (a.capa != b.capa)
+            return Diferencia::Capa;
+        if (a.frecuenciaHz != b.frecuenciaHz)
+            return Diferencia::Frecuencia;
+        if (a.numeroDeCanales() != b.numeroDeCanales())
+            return Diferencia::Canales;
+        return Diferencia::Ninguna;
+    }
+    if (antes.clase != despues.clase)
+        return Diferencia::Contenedor;
+    if (!esVideo(antes.clase) || antes.clase == Clase::FlujoDeTransporte)
+        return Diferencia::Ninguna;
+    const Video &a = antes.video;
+    const Video &b = despues.video;
+    const int mpegA = a.mpeg != 0 ? a.mpeg : a.mpegDelContenedor;
+    const int mpegB = b.mpeg != 0 ? b.mpeg : b.mpegDelContenedor;
+    if (mpegA != 0 && mpegB != 0 && mpegA != mpegB)
+        return Diferencia::MpegDeVideo;
+    if (a.ancho != 0 && b.ancho != 0 && (a.ancho != b.ancho || a.alto != b.alto))
+        return Diferencia::TamanyoDeImagen;
+    if (a.imagenesPorSegundo > 0 && b.imagenesPorSegundo > 0
+        && std::abs(a.imagenesPorSegundo - b.imagenesPorSegundo) > 1e-6)
+        return Diferencia::ImagenesPorSegundo;
+    return Diferencia::Ninguna;
+}
+
+} // namespace medios

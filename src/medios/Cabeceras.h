@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a file to join holds, read from its stream headers: MP3, MPEG video
+// in a program stream, a transport stream, or something else. Read only to
+// tell the user; the join copies the bytes as they are either way.
+//
+// Plain C++ over bytes: no widgets, no texts, no files of its own. Every
+// byte comes from a Fuente, through a bounds check; a length field in the
+// file is never trusted, and at most a few windows of tens of KiB are read
+// from the start and the end, whatever the file's size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace medios {
+
+// Where the reader takes its bytes from. `leer` returns how many of the
+// `cuantos` asked for it put at `destino`: fewer near the end, 0 past it
+// or when the file cannot be read (it may have shrunk since `tamanyo`).
+class Fuente
+{
+public:
+    virtual ~Fuente() = default;
+    [[nodiscard]] virtual std::uint64_t tamanyo() const = 0;
+    [[nodiscard]] virtual std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) = 0;
+};
+
+// The bytes of a file held in memory: for the tests and the fuzzer.
+class FuenteEnMemoria : public Fuente
+{
+public:
+    FuenteEnMemoria(const unsigned char *datos, std::size_t tamanyo);
+    [[nodiscard]] std::uint64_t tamanyo() const override { return tamanyo_; }
+    [[nodiscard]] std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override;
+    // Every byte asked for, past the end included: the tests check the bound.
+    [[nodiscard]] std::uint64_t bytesPedidos() const { return pedidos_; }
+
+private:
+    const unsigned char *datos_;
+    std::size_t tamanyo_;
+    std::uint64_t pedidos_ = 0;
+};
+
+enum class Clase {
+    Desconocida, // could not be read, or too little of it to tell
+    Vacia, // 0 bytes
+    NoMpeg, // read, and neither MPEG nor MP3
+    Mp3, // MPEG audio frames (layers I, II or III), with or without tags
+    FlujoDePrograma, // MPEG-1 or MPEG-2 program stream (pack headers)
+    VideoElemental, // MPEG video with no container: a sequence header first
+    FlujoDeTransporte, // MPEG transport stream
+};
+
+enum class Canales { Mono, Estereo, Conjunto, Dual };
+
+struct Audio
+{
+    int version = 0; // 10 for MPEG-1, 20 for MPEG-2, 25 for MPEG-2.5
+    int capa = 0; // 1, 2 or 3
+    int frecuenciaHz = 0;
+    Canales canales = Canales::Estereo;
+    int kbits = 0; // the first frame's bitrate; 0 for free format
+    bool cabeceraVbr = false; // a Xing, Info or VBRI header in the first frame
+    std::uint32_t tramas = 0; // as that header gives it; 0 when unknown
+    bool id3v2 = false;
+    bool id3v1 = false;
+    std::uint64_t inicioAudio = 0; // where the first frame starts
+
+    [[nodiscard]] int numeroDeCanales() const { return canales == Canales::Mono ? 1 : 2; }
+};
+
+struct Video
+{
+    int mpegDelContenedor = 0; // 1 or 2, from the pack header's marker bits; 0 with no pack
+    int mpeg = 0; // the video's own: 2 with a sequence extension, 1 without; 0 with no sequence header
+    int ancho = 0;
+    int alto = 0;
+    int codigoDeFrecuencia = 0; // frame_rate_code, 1 to 8; 0 unknown
+    double imagenesPorSegundo = 0; // 0 unknown
+    int codigoDeAspecto = 0; // aspect_ratio_information, 0 unknown
+    bool terminaEnFin = false; // the last bytes are the end code 0x000001B9
+    bool conScr = false; // a first and a last SCR were found
+    double primerScr = 0; // seconds
+    double ultimoScr = 0;
+};
+
+struct Formato
+{
+    Clase clase = Clase::Desconocida;
+    Audio audio; // Mp3
+    Video video; // FlujoDePrograma and VideoElemental
+    int paqueteTs = 0; // FlujoDeTransporte: 188, or 192 with a time code
+    double duracion = -1; // seconds; negative when unknown
+    bool duracionEstimada = false; // from the size and the bitrate
+};
+
+// The most the reader asks a Fuente for, in all, per file.
+constexpr std::uint64_t MaximoLeido = 96 * 1024;
+
+[[nodiscard]] Formato leerFormato(Fuente &fuente);
+
+// The first thing that keeps `despues` from playing on after `antes` in
+// common players, or Ninguna. Different bitrates, tags, a VBR header,
+// timestamps that restart and end codes play through and are not counted.
+// A Desconocida or Vacia part is never the cause: the join reports what
+// cannot be read when it gets there.
+enum class Diferencia {
+    Ninguna,
+    NoEsMpeg, // one of the two is NoMpeg
+    Mp3YVideo,
+    Contenedor, // a program stream, a transport stream or bare video, mixed
+    VersionMpeg, // MP3s of MPEG-1, 2 or 2.5
+    Capa,
+    Frecuencia,
+    Canales, // mono beside two channels
+    MpegDeVideo, // MPEG-1 video beside MPEG-2 video
+    TamanyoDeImagen,
+    ImagenesPorSegundo,
+};
+[[nodiscard]] Diferencia diferencia(const Formato &antes, const Formato &despues);
+
+} // namespace medios
