@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #if QT_CONFIG(opengl)
 #include <QOpenGLContext>
 #endif
@@ -139,16 +140,45 @@ void procesarMensajes()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono)
+namespace {
+
+QMessageBox::Icon iconoDeCaja(Icono icono)
 {
     static const QMessageBox::Icon iconos[] = {QMessageBox::Information, QMessageBox::Warning,
                                                QMessageBox::Critical};
+    return iconos[int(icono)];
+}
+
+// The text as it is, with a carriage return, alone or before a line feed,
+// breaking the line.
+void ponerTexto(QMessageBox &caja, const QString &texto)
+{
     QString lineas = texto;
     lineas.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox caja(iconos[int(icono)], titulo, lineas, QMessageBox::Ok);
     caja.setTextFormat(Qt::PlainText);
+    caja.setText(lineas);
     caja.setWindowModality(Qt::ApplicationModal);
+}
+
+} // namespace
+
+void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono)
+{
+    QMessageBox caja(iconoDeCaja(icono), titulo, QString(), QMessageBox::Ok);
+    ponerTexto(caja, texto);
     caja.exec();
+}
+
+bool preguntar(const QString &texto, const QString &titulo, Icono icono)
+{
+    QMessageBox caja(iconoDeCaja(icono), titulo, QString(), QMessageBox::Yes | QMessageBox::No);
+    ponerTexto(caja, texto);
+    // In Spanish whatever the system's language, as every other text here.
+    caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+    caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    caja.setDefaultButton(QMessageBox::No);
+    caja.setEscapeButton(QMessageBox::No);
+    return caja.exec() == QMessageBox::Yes;
 }
 
 QString tituloAplicacion()

@@ -32,6 +32,11 @@ enum class Icono { Informacion, Aviso, Error };
 // program until it is answered. A carriage return in the text breaks the line.
 void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono);
 
+// A modal box that asks, with the buttons "Sí" and "No": true for "Sí".
+// "No" is the default and Escape's answer, so a reflex keeps things as
+// they are. Lines break as in cuadroMensaje.
+[[nodiscard]] bool preguntar(const QString &texto, const QString &titulo, Icono icono);
+
 // The title of the error box and of the task bar entry: the executable's
 // name up to its first full stop, first letter as it is, the rest lower case.
 QString tituloAplicacion();

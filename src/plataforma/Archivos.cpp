@@ -141,4 +141,31 @@ void ReservaDeArchivo::soltar()
     archivo_ = ArchivoBloques(-1, archivo_.ruta_);
 }
 
+ArchivoDeLectura::ArchivoDeLectura(qintptr descriptor, qint64 tamanyo)
+    : descriptor_(descriptor)
+    , tamanyo_(tamanyo)
+{
+}
+
+ArchivoDeLectura::ArchivoDeLectura(ArchivoDeLectura &&otro) noexcept
+    : descriptor_(std::exchange(otro.descriptor_, -1))
+    , tamanyo_(otro.tamanyo_)
+{
+}
+
+ArchivoDeLectura &ArchivoDeLectura::operator=(ArchivoDeLectura &&otro) noexcept
+{
+    if (this != &otro) {
+        detalle::cerrarLectura(descriptor_);
+        descriptor_ = std::exchange(otro.descriptor_, -1);
+        tamanyo_ = otro.tamanyo_;
+    }
+    return *this;
+}
+
+ArchivoDeLectura::~ArchivoDeLectura()
+{
+    detalle::cerrarLectura(descriptor_);
+}
+
 } // namespace plataforma

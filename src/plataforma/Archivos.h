@@ -162,6 +162,8 @@ namespace detalle {
 // error: for destructors and moves, which cannot report one. Each system's
 // own call.
 void cerrarEnSilencio(qintptr descriptor, const QString &ruta) noexcept;
+// The same for an ArchivoDeLectura, whose calls are no part of a join's.
+void cerrarLectura(qintptr descriptor) noexcept;
 } // namespace detalle
 
 // Whether copiarBloque may copy in the kernel (the default). Turned off,
@@ -190,6 +192,36 @@ struct CabidaDelDestino
 // folder at the link's end. A device or a pipe named as the destination
 // is no file of its file system: every figure is unknown.
 [[nodiscard]] CabidaDelDestino cabidaDelDestino(const QString &destino);
+
+// A file opened to look at some of its bytes, never to change them: what a
+// join's part holds is read from its headers. It gets in nobody's way (on
+// Windows others may still write, rename or remove the file) and reports
+// no errors: a file that cannot be opened is std::nullopt, a read that
+// fails gives fewer bytes. Only files are opened: a pipe would wait for its
+// writer, a device never end.
+class ArchivoDeLectura
+{
+public:
+    [[nodiscard]] static std::optional<ArchivoDeLectura> abrir(const QString &ruta);
+
+    ArchivoDeLectura(ArchivoDeLectura &&otro) noexcept;
+    ArchivoDeLectura &operator=(ArchivoDeLectura &&otro) noexcept;
+    ArchivoDeLectura(const ArchivoDeLectura &) = delete;
+    ArchivoDeLectura &operator=(const ArchivoDeLectura &) = delete;
+    ~ArchivoDeLectura();
+
+    // The length when it was opened.
+    [[nodiscard]] qint64 tamanyo() const { return tamanyo_; }
+    // Up to `cuantos` bytes from `posicion`: fewer at the end, or when the
+    // file shrank or could not be read.
+    [[nodiscard]] qint64 leerEn(qint64 posicion, char *destino, qint64 cuantos) const;
+
+private:
+    ArchivoDeLectura(qintptr descriptor, qint64 tamanyo);
+
+    qintptr descriptor_ = -1;
+    qint64 tamanyo_ = 0;
+};
 
 // True when a file (not a folder) of that name exists.
 [[nodiscard]] bool FileExists(const QString &ruta);

@@ -136,6 +136,44 @@ void detalle::cerrarEnSilencio(qintptr descriptor, [[maybe_unused]] const QStrin
         ::close(int(descriptor));
 }
 
+void detalle::cerrarLectura(qintptr descriptor) noexcept
+{
+    if (descriptor >= 0)
+        ::close(int(descriptor));
+}
+
+std::optional<ArchivoDeLectura> ArchivoDeLectura::abrir(const QString &ruta)
+{
+    const QByteArray nombre = nativo(ruta);
+    if (nombre.isEmpty())
+        return std::nullopt;
+    // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and
+    // is then left alone as no file. O_NOCTTY: a terminal never becomes ours.
+    const int descriptor = ::open(nombre.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat datos {};
+    if (::fstat(descriptor, &datos) != 0 || !S_ISREG(datos.st_mode)) {
+        ::close(descriptor);
+        return std::nullopt;
+    }
+    return ArchivoDeLectura(descriptor, datos.st_size);
+}
+
+qint64 ArchivoDeLectura::leerEn(qint64 posicion, char *destino, qint64 cuantos) const
+{
+    qint64 leidos = 0;
+    while (leidos < cuantos) {
+        const ssize_t estos = ::pread(int(descriptor_), destino + leidos, size_t(cuantos - leidos), posicion + leidos);
+        if (estos < 0 && errno == EINTR)
+            continue;
+        if (estos <= 0)
+            break;
+        leidos += estos;
+    }
+    return leidos;
+}
+
 ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta))

@@ -179,6 +179,50 @@ void detalle::cerrarEnSilencio(qintptr descriptor, [[maybe_unused]] const QStrin
     }
 }
 
+void detalle::cerrarLectura(qintptr descriptor) noexcept
+{
+    if (descriptor != -1)
+        ::CloseHandle(manejadorDe(descriptor));
+}
+
+std::optional<ArchivoDeLectura> ArchivoDeLectura::abrir(const QString &ruta)
+{
+    const std::wstring nombre = nativo(ruta);
+    if (nombre.empty())
+        return std::nullopt;
+    // Sharing everything: while a header is read, the user may still
+    // rename, remove or write the file from another program.
+    const HANDLE manejador = ::CreateFileW(nombre.c_str(), GENERIC_READ,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (manejador == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    LARGE_INTEGER tamanyo {};
+    if (::GetFileType(manejador) != FILE_TYPE_DISK || !::GetFileSizeEx(manejador, &tamanyo)) {
+        ::CloseHandle(manejador);
+        return std::nullopt;
+    }
+    return ArchivoDeLectura(qintptr(manejador), tamanyo.QuadPart);
+}
+
+qint64 ArchivoDeLectura::leerEn(qint64 posicion, char *destino, qint64 cuantos) const
+{
+    qint64 leidos = 0;
+    while (leidos < cuantos) {
+        // The offset goes with each read, so reads never share a position.
+        OVERLAPPED donde {};
+        const quint64 desde = quint64(posicion + leidos);
+        donde.Offset = DWORD(desde & 0xFFFFFFFFu);
+        donde.OffsetHigh = DWORD(desde >> 32);
+        DWORD estos = 0;
+        const DWORD pedidos = DWORD(std::min<qint64>(cuantos - leidos, std::numeric_limits<DWORD>::max()));
+        if (!::ReadFile(manejadorDe(descriptor_), destino + leidos, pedidos, &estos, &donde) || estos == 0)
+            break;
+        leidos += estos;
+    }
+    return leidos;
+}
+
 ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta))
