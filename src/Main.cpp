@@ -4,6 +4,8 @@
 #include "Acerca.h"
 #include "Avance.h"
 #include "Copiando.h"
+#include "LecturaDeFormatos.h"
+#include "Partes.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
 #include "plataforma/Copia.h"
@@ -32,6 +34,9 @@ TForm1 *Form1 = nullptr;
 bool Cancelado = false;
 
 namespace {
+
+// Where an entry keeps the number its format comes back with.
+constexpr int RolDeEntrada = Qt::UserRole;
 
 const QString FiltroAbrir = QStringLiteral("(*.mpg;*.mpeg;*.mpe;*.mp3)|*.mpg;*.mpeg;*.mpe;*.mp3");
 const QString FiltroGuardar = QStringLiteral("(*.mpg)|*.mpg|(*.mp3)|*.mp3");
@@ -196,6 +201,7 @@ TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
     , DAbrir(new QFileDialog(this))
     , DGuardar(new QFileDialog(this))
+    , lecturaDeFormatos(new LecturaDeFormatos(this))
 {
     setupUi(this);
     // A fixed border with the system menu and minimise, no maximise.
@@ -233,6 +239,13 @@ TForm1::TForm1(QWidget *parent)
     // The arrows take no focus; the list moves its chosen entry as they do.
     alTeclear(Lista, QKeyCombination(Qt::AltModifier, Qt::Key_Up), this, &TForm1::ArribaClick);
     alTeclear(Lista, QKeyCombination(Qt::AltModifier, Qt::Key_Down), this, &TForm1::AbajoClick);
+
+    connect(lecturaDeFormatos, &LecturaDeFormatos::leido, this, [this](quint64 id, const medios::Formato &formato) {
+        for (int i = 0; i < Lista->count(); ++i) {
+            if (Lista->item(i)->data(RolDeEntrada).toULongLong() == id)
+                mostrarFormato(*Lista->item(i), formato);
+        }
+    });
 
     // The list and the rest of the window take no drops of their own, so a
     // drop anywhere on the window reaches it.
@@ -275,8 +288,23 @@ void TForm1::anyadirALaLista(const QStringList &rutas)
         auto *entrada = new QListWidgetItem(vista, Lista);
         entrada->setToolTip(textoDeAyudaLiteral(vista));
         entrada->setData(Qt::AccessibleDescriptionRole, vista);
+        // What the file holds is added to both once it has been read.
+        entrada->setData(RolDeEntrada, ++siguienteEntrada);
+        lecturaDeFormatos->pedir(siguienteEntrada, ruta);
     }
     actualizarBotones();
+}
+
+void TForm1::mostrarFormato(QListWidgetItem &entrada, const medios::Formato &formato)
+{
+    const QString texto = entrada.text() + QLatin1Char('\n') + descripcionDe(formato);
+    entrada.setToolTip(textoDeAyudaLiteral(texto));
+    entrada.setData(Qt::AccessibleDescriptionRole, texto);
+}
+
+bool TForm1::leyendoFormatos() const
+{
+    return lecturaDeFormatos->ocupada();
 }
 
 void TForm1::AnyadirClick()
@@ -378,6 +406,23 @@ void TForm1::rehusarDestinoEntreOrigenes(const QString &destino) const
     }
 }
 
+bool TForm1::partesAceptadas(const QStringList &origenes, const QString &destino)
+{
+    // Read here, on this thread: what is still queued would only be read twice.
+    lecturaDeFormatos->abandonar();
+    QList<Parte> partes;
+    // An existing destination is the first part of the joined file.
+    if (plataforma::FileExists(destino))
+        partes.append({destino, formatoDe(destino)});
+    for (int i = 0; i < origenes.size(); ++i) {
+        partes.append({origenes[i], formatoDe(origenes[i])});
+        mostrarFormato(*Lista->item(i), partes.last().formato);
+    }
+    const QString aviso = avisoDePartesDistintas(partes);
+    return aviso.isEmpty()
+        || plataforma::preguntar(aviso, QStringLiteral("Tarviq - Partes distintas"), plataforma::Icono::Aviso);
+}
+
 void TForm1::Juntar(const QString &destino)
 {
     Cancelado = false;
@@ -390,6 +435,8 @@ void TForm1::Juntar(const QString &destino)
     for (int i = 0; i < Lista->count(); ++i)
         origenes << Lista->item(i)->text();
     plataforma::comprobarQueCabe(origenes, destino);
+    if (!partesAceptadas(origenes, destino))
+        return;
 
     juntando = true;
     actualizarBotones();

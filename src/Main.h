@@ -6,7 +6,12 @@
 
 #include <QWidget>
 
+class LecturaDeFormatos;
 class QFileDialog;
+class QListWidgetItem;
+namespace medios {
+struct Formato;
+}
 
 // The main window: the list of files to join, the commands that fill and
 // edit it, and the join itself.
@@ -32,6 +37,9 @@ public:
     void SalirClick();
     void AcercaClick();
 
+    // Whether what some entries hold is still being read.
+    [[nodiscard]] bool leyendoFormatos() const;
+
 protected:
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
@@ -47,6 +55,12 @@ private:
     // Appends the paths, in their order, at the end of the list.
     void anyadirALaLista(const QStringList &rutas);
     void rehusarDestinoEntreOrigenes(const QString &destino) const;
+    // Reads every part afresh (they may have changed since they were
+    // listed) and, when they will not play as one file, asks whether to
+    // join them all the same. False when the user says no.
+    [[nodiscard]] bool partesAceptadas(const QStringList &origenes, const QString &destino);
+    // The entry's tooltip and description: its path, then what it holds.
+    static void mostrarFormato(QListWidgetItem &entrada, const medios::Formato &formato);
     // The row of the chosen entry, or -1 when none is. The list's current
     // row is not the choice: the keyboard's focus rests on an entry when
     // the list is tabbed into, and Ctrl+click takes the choice off an entry
@@ -58,6 +72,9 @@ private:
 
     QFileDialog *const DAbrir;
     QFileDialog *const DGuardar;
+    LecturaDeFormatos *const lecturaDeFormatos;
+    // Tells the entries apart for the formats read away from the window.
+    quint64 siguienteEntrada = 0;
     bool juntando = false;
 };
 

@@ -53,7 +53,8 @@ constexpr int PlazoDePantallaMs = 30000;
 
 // Answers modal windows as they show, from inside the event loop that shows
 // them, once the window system has put them on the screen. Message boxes
-// are recorded and answered with OK; any other modal window goes to
+// are recorded and answered with OK; boxes that ask ("Sí" and "No") are
+// recorded apart and answered with `respuesta`; any other modal window goes to
 // `otroModal`, which must close it (by default it is rejected). Whatever is
 // still open after its answer is closed, so a check that fails inside
 // `otroModal` never leaves the run waiting. A window that is not on the
@@ -94,7 +95,15 @@ public:
 #endif
     }
 
+    // How a box that asks is answered: a click on "Sí" (the default, so
+    // that joins of parts that differ run as before), a click on "No", or
+    // the Escape or Enter key.
+    enum class Respuesta { Si, No, Escape, Intro };
+    Respuesta respuesta = Respuesta::Si;
+
     QList<Caja> cajas;
+    // The boxes that asked; `boton` is their default button's text.
+    QList<Caja> preguntas;
     QList<Vista> vistas;
     int otrosModales = 0;
     // For whoever times the boxes: called as a box shows, and just before
@@ -139,7 +148,10 @@ private:
             alResponder();
         vistas.append({modal->windowTitle(), enPantalla});
         QPointer<QWidget> vigilado(modal);
-        if (auto *caja = qobject_cast<QMessageBox *>(modal)) {
+        auto *caja = qobject_cast<QMessageBox *>(modal);
+        if (caja && caja->button(QMessageBox::Yes)) {
+            preguntar(caja);
+        } else if (caja) {
             cajas.append({caja->windowTitle(), caja->text(), caja->icon(), caja->button(QMessageBox::Ok)->text()});
             caja->button(QMessageBox::Ok)->click();
         } else {
@@ -153,6 +165,29 @@ private:
             else
                 vigilado->close();
         }
+    }
+
+    void preguntar(QMessageBox *caja)
+    {
+        preguntas.append({caja->windowTitle(), caja->text(), caja->icon(),
+                          caja->defaultButton() ? caja->defaultButton()->text() : QString()});
+        QAbstractButton *boton = caja->button(respuesta == Respuesta::Si ? QMessageBox::Yes : QMessageBox::No);
+#ifdef QT_TESTLIB_LIB
+        switch (respuesta) {
+        case Respuesta::Si:
+        case Respuesta::No:
+            QTest::mouseClick(boton, Qt::LeftButton);
+            break;
+        case Respuesta::Escape:
+            QTest::keyClick(caja, Qt::Key_Escape);
+            break;
+        case Respuesta::Intro:
+            QTest::keyClick(caja, Qt::Key_Return);
+            break;
+        }
+#else
+        boton->click();
+#endif
     }
 
     std::function<void(QWidget *)> otroModal_;
@@ -224,6 +259,16 @@ inline QWidget *ventanaLlamada(Ventanas &ventanas, const QString &nombre)
     return nullptr;
 }
 
+// Waits until the window has read what its new entries hold, which it
+// does on a thread of its own: until then it may have one of them open,
+// and on Windows a file open there cannot lose its name for good.
+inline void esperarLecturas(QWidget &ventana)
+{
+    const auto *principal = qobject_cast<TForm1 *>(&ventana);
+    while (principal && principal->leyendoFormatos())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+}
+
 struct Soltado
 {
     bool aceptadoAlEntrar = false;
@@ -270,7 +315,9 @@ inline Soltado soltarEnLaLista(const QStringList &rutas, QWidget &ventana = *For
     QMimeData datos;
     datos.setUrls(urls);
     QListWidget *const enLaLista = lista(&ventana);
-    return soltar(ventana, enLaLista->mapTo(&ventana, enLaLista->rect().center()), datos);
+    const Soltado soltado = soltar(ventana, enLaLista->mapTo(&ventana, enLaLista->rect().center()), datos);
+    esperarLecturas(ventana);
+    return soltado;
 }
 
 // Writes each named file of `carpeta` that is not there yet, with bytes

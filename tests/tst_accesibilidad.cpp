@@ -276,9 +276,11 @@ void PruebaAccesibilidad::cadaEntradaMuestraSuRutaCompleta()
 
     QAccessibleInterface *deLaLista = accesible(lista(&ventanas->form1));
     QCOMPARE(deLaLista->childCount(), rutas.size());
+    // Each path whole, then what the file holds on a line of its own.
     for (int i = 0; i < rutas.size(); ++i) {
-        QCOMPARE(textoMostrado(lista(&ventanas->form1)->item(i)->toolTip()), rutas[i]);
-        QCOMPARE(deLaLista->child(i)->text(QAccessible::Description), rutas[i]);
+        const QString esperado = rutas[i] + QStringLiteral("\nNo parece MPEG ni MP3");
+        QCOMPARE(textoMostrado(lista(&ventanas->form1)->item(i)->toolTip()), esperado);
+        QCOMPARE(deLaLista->child(i)->text(QAccessible::Description), esperado);
     }
 }
 

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Partes.h"
+
+#include "plataforma/Archivos.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+using medios::Clase;
+using medios::Diferencia;
+using medios::Formato;
+
+namespace {
+
+// The reader's bytes straight from the file, at the positions it asks for.
+class FuenteDeArchivo : public medios::Fuente
+{
+public:
+    explicit FuenteDeArchivo(const plataforma::ArchivoDeLectura &archivo)
+        : archivo_(archivo)
+    {
+    }
+    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.tamanyo()); }
+    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
+    {
+        if (posicion > std::uint64_t(archivo_.tamanyo()))
+            return 0;
+        return std::size_t(archivo_.leerEn(qint64(posicion), reinterpret_cast<char *>(destino), qint64(cuantos)));
+    }
+
+private:
+    const plataforma::ArchivoDeLectura &archivo_;
+};
+
+// With a dot between thousands, as Spanish writes them: "44.100".
+QString conMiles(qint64 numero)
+{
+    QString cifras = QString::number(numero);
+    for (qsizetype i = cifras.size() - 3; i > 0; i -= 3)
+        cifras.insert(i, QLatin1Char('.'));
+    return cifras;
+}
+
+// "0:10", "3:12", "1:02:03".
+QString enMinutos(double segundos)
+{
+    const qint64 total = std::llround(segundos);
+    const auto dosCifras = [](qint64 n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (total >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(total / 3600).arg(dosCifras(total / 60 % 60), dosCifras(total % 60));
+    return QStringLiteral("%1:%2").arg(total / 60).arg(dosCifras(total % 60));
+}
+
+// "25", "29,97", "23,976": a decimal comma, as Spanish writes it.
+QString imagenesPorSegundo(double imagenes)
+{
+    return QString::number(imagenes, 'g', 5).replace(QLatin1Char('.'), QLatin1Char(',')) + QStringLiteral(" imágenes/s");
+}
+
+QString versionDelAudio(int version)
+{
+    switch (version) {
+    case 10:
+        return QStringLiteral("MPEG-1");
+    case 20:
+        return QStringLiteral("MPEG-2");
+    default:
+        return QStringLiteral("MPEG-2.5");
+    }
+}
+
+QString capa(int numero)
+{
+    static const char *const romanos[] = {"", "I", "II", "III"};
+    return QStringLiteral("capa ") + QLatin1String(romanos[numero >= 1 && numero <= 3 ? numero : 0]);
+}
+
+QString canales(medios::Canales canales)
+{
+    switch (canales) {
+    case medios::Canales::Mono:
+        return QStringLiteral("mono");
+    case medios::Canales::Estereo:
+        return QStringLiteral("estéreo");
+    case medios::Canales::Conjunto:
+        return QStringLiteral("estéreo conjunto");
+    case medios::Canales::Dual:
+        return QStringLiteral("doble canal");
+    }
+    return {};
+}
+
+QString duracion(const Formato &formato)
+{
+    if (formato.duracion < 0)
+        return {};
+    return enMinutos(formato.duracion) + (formato.duracionEstimada ? QStringLiteral(" aprox.") : QString());
+}
+
+QString tamanyoDeImagen(const medios::Video &video)
+{
+    return QStringLiteral("%1×%2").arg(video.ancho).arg(video.alto);
+}
+
+// The video's own MPEG, or, before its first sequence header, the pack's.
+int mpegDelVideo(const medios::Video &video)
+{
+    return video.mpeg ? video.mpeg : video.mpegDelContenedor;
+}
+
+QString descripcionDelVideo(const Formato &formato)
+{
+    const medios::Video &video = formato.video;
+    QStringList partes;
+    if (video.mpeg) {
+        QString primera = QStringLiteral("Vídeo MPEG-%1").arg(video.mpeg);
+        if (formato.clase == Clase::VideoElemental)
+            primera += QStringLiteral(" sin contenedor");
+        partes << primera;
+        if (video.ancho && video.alto)
+            partes << tamanyoDeImagen(video);
+        if (video.imagenesPorSegundo > 0)
+            partes << imagenesPorSegundo(video.imagenesPorSegundo);
+    } else {
+        partes << QStringLiteral("Flujo de programa MPEG-%1").arg(video.mpegDelContenedor);
+    }
+    partes << duracion(formato);
+    partes.removeAll(QString());
+    return partes.join(QStringLiteral(", "));
+}
+
+// What the part is, in a few words, for the warning: "audio MP3".
+QString queEs(const Formato &formato)
+{
+    switch (formato.clase) {
+    case Clase::Mp3:
+        return QStringLiteral("audio MP3");
+    case Clase::FlujoDePrograma:
+        return QStringLiteral("un flujo de programa MPEG");
+    case Clase::FlujoDeTransporte:
+        return QStringLiteral("un flujo de transporte MPEG");
+    case Clase::VideoElemental:
+        return QStringLiteral("vídeo MPEG sin contenedor");
+    default:
+        return {};
+    }
+}
+
+// The sentence that says what differs between `a` and `b`, named `nombreA`
+// and `nombreB`.
+QString queDifiere(Diferencia diferencia, const QString &nombreA, const Formato &a, const QString &nombreB,
+                   const Formato &b)
+{
+    const auto frase = [&](const QString &deA, const QString &deB) {
+        return QStringLiteral("«%1» %2 y «%3» %4.").arg(nombreA, deA, nombreB, deB);
+    };
+    switch (diferencia) {
+    case Diferencia::Mp3YVideo:
+    case Diferencia::Contenedor:
+        return frase(QStringLiteral("es ") + queEs(a), QStringLiteral("es ") + queEs(b));
+    case Diferencia::VersionMpeg:
+        return frase(QStringLiteral("es ") + versionDelAudio(a.audio.version),
+                     QStringLiteral("es ") + versionDelAudio(b.audio.version));
+    case Diferencia::Capa:
+        return frase(QStringLiteral("es de ") + capa(a.audio.capa), QStringLiteral("es de ") + capa(b.audio.capa));
+    case Diferencia::Frecuencia:
+        return frase(QStringLiteral("está a %1 Hz").arg(conMiles(a.audio.frecuenciaHz)),
+                     QStringLiteral("está a %1 Hz").arg(conMiles(b.audio.frecuenciaHz)));
+    case Diferencia::Canales: {
+        const auto cuantos = [](const Formato &f) {
+            return f.audio.numeroDeCanales() == 1 ? QStringLiteral("tiene un canal")
+                                                  : QStringLiteral("tiene dos canales");
+        };
+        return frase(cuantos(a), cuantos(b));
+    }
+    case Diferencia::MpegDeVideo:
+        return frase(QStringLiteral("es vídeo MPEG-%1").arg(mpegDelVideo(a.video)),
+                     QStringLiteral("es vídeo MPEG-%1").arg(mpegDelVideo(b.video)));
+    case Diferencia::TamanyoDeImagen:
+        return frase(QStringLiteral("es de ") + tamanyoDeImagen(a.video), QStringLiteral("es de ") + tamanyoDeImagen(b.video));
+    case Diferencia::ImagenesPorSegundo:
+        return frase(QStringLiteral("va a ") + imagenesPorSegundo(a.video.imagenesPorSegundo),
+                     QStringLiteral("va a ") + imagenesPorSegundo(b.video.imagenesPorSegundo));
+    case Diferencia::NoEsMpeg:
+    case Diferencia::Ninguna:
+        break;
+    }
+    return {};
+}
+
+// The name the warning gives a part: the file's own, or its whole path
+// where another part has the same name.
+QString nombreEnElAviso(const QList<Parte> &partes, const Parte &parte)
+{
+    const QString nombre = QFileInfo(parte.ruta).fileName();
+    for (const Parte &otra : partes) {
+        if (&otra != &parte && QFileInfo(otra.ruta).fileName() == nombre
+            && QDir::cleanPath(otra.ruta) != QDir::cleanPath(parte.ruta))
+            return QDir::toNativeSeparators(parte.ruta);
+    }
+    return nombre;
+}
+
+QString avisar(const QString &causa)
+{
+    return QStringLiteral("Estas partes no se reproducirán como un solo archivo:\r\r") + causa
+        + QStringLiteral("\r\rTarviq las junta tal como son, sin cambiar ningún byte.\r¿Juntar de todos modos?");
+}
+
+} // namespace
+
+Formato formatoDe(const QString &ruta)
+{
+    const std::optional<plataforma::ArchivoDeLectura> archivo = plataforma::ArchivoDeLectura::abrir(ruta);
+    if (!archivo)
+        return {};
+    FuenteDeArchivo fuente(*archivo);
+    return medios::leerFormato(fuente);
+}
+
+QString descripcionDe(const Formato &formato)
+{
+    switch (formato.clase) {
+    case Clase::Desconocida:
+        return QStringLiteral("No se ha podido leer");
+    case Clase::Vacia:
+        return QStringLiteral("Archivo vacío");
+    case Clase::NoMpeg:
+        return QStringLiteral("No parece MPEG ni MP3");
+    case Clase::Mp3: {
+        const medios::Audio &audio = formato.audio;
+        QStringList partes = {QStringLiteral("MP3: %1 %2").arg(versionDelAudio(audio.version), capa(audio.capa)),
+                              conMiles(audio.frecuenciaHz) + QStringLiteral(" Hz"), canales(audio.canales)};
+        // A Xing or VBRI frame's own bitrate says nothing of the others'.
+        if (audio.kbits > 0 && !audio.cabeceraVbr)
+            partes << QStringLiteral("%1 kbit/s").arg(audio.kbits);
+        partes << duracion(formato);
+        partes.removeAll(QString());
+        return partes.join(QStringLiteral(", "));
+    }
+    case Clase::FlujoDePrograma:
+    case Clase::VideoElemental:
+        return descripcionDelVideo(formato);
+    case Clase::FlujoDeTransporte:
+        return formato.paqueteTs == 192 ? QStringLiteral("Flujo de transporte MPEG, paquetes de 192 bytes")
+                                        : QStringLiteral("Flujo de transporte MPEG");
+    }
+    return {};
+}
+
+QString avisoDePartesDistintas(const QList<Parte> &partes)
+{
+    const Parte *anterior = nullptr;
+    for (const Parte &parte : partes) {
+        if (parte.formato.clase == Clase::NoMpeg)
+            return avisar(QStringLiteral("«%1» no parece MPEG ni MP3.").arg(nombreEnElAviso(partes, parte)));
+        if (parte.formato.clase == Clase::Desconocida || parte.formato.clase == Clase::Vacia)
+            continue;
+        if (anterior) {
+            const Diferencia diferencia = medios::diferencia(anterior->formato, parte.formato);
+            if (diferencia != Diferencia::Ninguna)
+                return avisar(queDifiere(diferencia, nombreEnElAviso(partes, *anterior), anterior->formato,
+                                         nombreEnElAviso(partes, parte), parte.formato));
+        }
+        anterior = &parte;
+    }
+    return {};
+}

@@ -1,0 +1,329 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window says of the parts it joins: each entry's line of what it
+// holds, and the question before a join whose parts will not play as one.
+
+#include "Ayudantes.h"
+#include "Muestras.h"
+#include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using muestras::Modo;
+
+// Files by name and bytes, in list order.
+using Partes = QList<QPair<QString, QByteArray>>;
+
+namespace {
+
+QByteArray mp3(int version, int frecuenciaHz, Modo modo = Modo::Estereo, int kbits = 0, int capa = 3)
+{
+    muestras::Mp3 m;
+    m.version = version;
+    m.frecuenciaHz = frecuenciaHz;
+    m.modo = modo;
+    m.capa = capa;
+    m.kbits = kbits ? kbits : version == 1 ? 128 : 64;
+    return muestras::mp3(m);
+}
+
+QByteArray programa(int mpeg, int ancho = 352, int alto = 288, int codigoDeFrecuencia = 3)
+{
+    muestras::Programa p;
+    p.mpeg = mpeg;
+    p.ancho = ancho;
+    p.alto = alto;
+    p.codigoDeFrecuencia = codigoDeFrecuencia;
+    return muestras::programa(p);
+}
+
+} // namespace
+
+class PruebaPartes : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void cadaEntradaDiceLoQueContiene_data();
+    void cadaEntradaDiceLoQueContiene();
+    void partesDistintasPreguntanAntesDeJuntar_data();
+    void partesDistintasPreguntanAntesDeJuntar();
+    void noDejaElDestinoComoEstaba_data();
+    void noDejaElDestinoComoEstaba();
+    void siJuntaByteAByte();
+    void partesDeUnFormatoNoPreguntan_data();
+    void partesDeUnFormatoNoPreguntan();
+    void lasPartesSeLeenDeNuevoAlJuntar();
+
+private:
+    // Writes the files and drops them on the list, in order.
+    QByteArray listar(const Partes &partes);
+    QString ruta(const QString &nombre) const { return carpeta->filePath(nombre); }
+
+    std::unique_ptr<QTemporaryDir> carpeta;
+    std::unique_ptr<Ventanas> ventanas;
+};
+
+void PruebaPartes::init()
+{
+    carpeta = std::make_unique<QTemporaryDir>();
+    QVERIFY(carpeta->isValid());
+    ventanas = std::make_unique<Ventanas>();
+    ventanas->form1.show();
+}
+
+void PruebaPartes::cleanup()
+{
+    QVERIFY(!ventanas->form1.leyendoFormatos());
+    QCOMPARE(descriptoresEn(carpeta->path()), 0);
+    QVERIFY(!Progreso->isVisible());
+    ventanas.reset();
+    carpeta.reset();
+}
+
+QByteArray PruebaPartes::listar(const Partes &partes)
+{
+    QByteArray todo;
+    QStringList rutas;
+    for (const auto &[nombre, bytes] : partes) {
+        escribirArchivo(ruta(nombre), bytes);
+        rutas << ruta(nombre);
+        todo += bytes;
+    }
+    if (!soltarEnLaLista(rutas, ventanas->form1).aceptadoAlSoltar)
+        qFatal("the main window refused the dropped parts");
+    return todo;
+}
+
+void PruebaPartes::cadaEntradaDiceLoQueContiene_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("linea");
+
+    // 100 frames of 417 bytes at 128 kbit/s: 2.6 s, from the size.
+    QTest::newRow("mp3") << mp3(1, 44100) << "MP3: MPEG-1 capa III, 44.100 Hz, estéreo, 128 kbit/s, 0:03 aprox.";
+    QTest::newRow("mp3 mono de MPEG-2")
+        << mp3(2, 22050, Modo::Mono) << "MP3: MPEG-2 capa III, 22.050 Hz, mono, 64 kbit/s, 0:03 aprox.";
+    // 20 packs 0.04 s apart and no time stamps: from the SCRs, 0.76 s.
+    QTest::newRow("vcd") << programa(1) << "Vídeo MPEG-1, 352×288, 25 imágenes/s, 0:01 aprox.";
+    QTest::newRow("mpeg-2 a 29,97") << programa(2, 720, 480, 4) << "Vídeo MPEG-2, 720×480, 29,97 imágenes/s, 0:01 aprox.";
+    QTest::newRow("transporte") << muestras::transporte() << "Flujo de transporte MPEG";
+    QTest::newRow("ni mpeg ni mp3") << bytesDePrueba(30000, 1) << "No parece MPEG ni MP3";
+    QTest::newRow("vacio") << QByteArray() << "Archivo vacío";
+}
+
+void PruebaPartes::cadaEntradaDiceLoQueContiene()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, linea);
+
+    listar({{QStringLiteral("parte.mpg"), bytes}});
+
+    QListWidgetItem *entrada = lista()->item(0);
+    const QString esperado = visto(ruta(QStringLiteral("parte.mpg"))) + QLatin1Char('\n') + linea;
+    QCOMPARE(entrada->data(Qt::AccessibleDescriptionRole).toString(), esperado);
+    QCOMPARE(entrada->toolTip(), esperado);
+}
+
+void PruebaPartes::partesDistintasPreguntanAntesDeJuntar_data()
+{
+    QTest::addColumn<Partes>("partes");
+    // What the destination held before, when it was there.
+    QTest::addColumn<QByteArray>("previo");
+    QTest::addColumn<QString>("causa");
+
+    const QByteArray ninguno;
+    const QByteArray estereo = mp3(1, 44100);
+    QTest::newRow("version")
+        << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(2, 22050, Modo::Mono)}} << ninguno
+        << "«a.mp3» es MPEG-1 y «b.mp3» es MPEG-2.";
+    QTest::newRow("frecuencia")
+        << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(1, 48000)}} << ninguno
+        << "«a.mp3» está a 44.100 Hz y «b.mp3» está a 48.000 Hz.";
+    QTest::newRow("canales")
+        << Partes{{"a.mp3", estereo}, {"b.mp3", estereo}, {"c.mp3", mp3(1, 44100, Modo::Mono)}} << ninguno
+        << "«b.mp3» tiene dos canales y «c.mp3» tiene un canal.";
+    QTest::newRow("capa")
+        << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(1, 44100, Modo::Estereo, 128, 2)}} << ninguno
+        << "«a.mp3» es de capa III y «b.mp3» es de capa II.";
+    QTest::newRow("mp3 y video")
+        << Partes{{"a.mpg", programa(1)}, {"b.mp3", estereo}} << ninguno
+        << "«a.mpg» es un flujo de programa MPEG y «b.mp3» es audio MP3.";
+    QTest::newRow("programa y transporte")
+        << Partes{{"a.mpg", programa(2)}, {"b.mpg", muestras::transporte(192)}} << ninguno
+        << "«a.mpg» es un flujo de programa MPEG y «b.mpg» es un flujo de transporte MPEG.";
+    QTest::newRow("mpeg-1 y mpeg-2")
+        << Partes{{"vcd.mpg", programa(1)}, {"svcd.mpg", programa(2, 480, 576)}} << ninguno
+        << "«vcd.mpg» es vídeo MPEG-1 y «svcd.mpg» es vídeo MPEG-2.";
+    QTest::newRow("tamanyo de imagen")
+        << Partes{{"a.mpg", programa(1)}, {"b.mpg", programa(1, 352, 240)}} << ninguno
+        << "«a.mpg» es de 352×288 y «b.mpg» es de 352×240.";
+    QTest::newRow("imagenes por segundo")
+        << Partes{{"a.mpg", programa(2, 720, 480, 4)}, {"b.mpg", programa(2, 720, 480, 5)}} << ninguno
+        << "«a.mpg» va a 29,97 imágenes/s y «b.mpg» va a 30 imágenes/s.";
+    QTest::newRow("ni mpeg ni mp3")
+        << Partes{{"a.mpg", programa(1)}, {"b.mpg", bytesDePrueba(30000, 2)}} << ninguno
+        << "«b.mpg» no parece MPEG ni MP3.";
+    QTest::newRow("el destino es la primera parte")
+        << Partes{{"b.mp3", mp3(1, 32000)}} << estereo
+        << "«destino.mp3» está a 44.100 Hz y «b.mp3» está a 32.000 Hz.";
+}
+
+void PruebaPartes::partesDistintasPreguntanAntesDeJuntar()
+{
+    QFETCH(Partes, partes);
+    QFETCH(QByteArray, previo);
+    QFETCH(QString, causa);
+
+    listar(partes);
+    const QString destino = ruta(QStringLiteral("destino.mp3"));
+    if (!previo.isNull())
+        escribirArchivo(destino, previo);
+
+    Respondedor respondedor;
+    respondedor.respuesta = Respondedor::Respuesta::No;
+    ventanas->form1.Juntar(destino);
+
+    QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(respondedor.preguntas.size(), 1);
+    const Respondedor::Caja &pregunta = respondedor.preguntas[0];
+    QCOMPARE(pregunta.titulo, QStringLiteral("Tarviq - Partes distintas"));
+    QVERIFY2(pregunta.texto.contains(causa), qPrintable(pregunta.texto));
+    QVERIFY2(pregunta.texto.endsWith(QStringLiteral("¿Juntar de todos modos?")), qPrintable(pregunta.texto));
+    QCOMPARE(pregunta.icono, QMessageBox::Warning);
+    QCOMPARE(pregunta.boton, QStringLiteral("No"));
+}
+
+void PruebaPartes::noDejaElDestinoComoEstaba_data()
+{
+    QTest::addColumn<Respondedor::Respuesta>("respuesta");
+    QTest::addColumn<bool>("existe");
+
+    for (const bool existe : {false, true}) {
+        const char *destino = existe ? "destino existente" : "destino nuevo";
+        QTest::addRow("No, %s", destino) << Respondedor::Respuesta::No << existe;
+        QTest::addRow("Escape, %s", destino) << Respondedor::Respuesta::Escape << existe;
+        QTest::addRow("Intro, %s", destino) << Respondedor::Respuesta::Intro << existe;
+    }
+}
+
+void PruebaPartes::noDejaElDestinoComoEstaba()
+{
+    QFETCH(Respondedor::Respuesta, respuesta);
+    QFETCH(bool, existe);
+
+    const Partes partes = {{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(2, 22050, Modo::Mono)}};
+    listar(partes);
+    const QString destino = ruta(QStringLiteral("destino.mp3"));
+    const QByteArray previo = mp3(1, 44100, Modo::Conjunto, 192);
+    QDateTime modificado;
+    if (existe) {
+        escribirArchivo(destino, previo);
+        modificado = QFileInfo(destino).lastModified();
+    }
+
+    Respondedor respondedor;
+    respondedor.respuesta = respuesta;
+    QSignalSpy mostrado(Progreso->BProgreso, &QProgressBar::valueChanged);
+    ventanas->form1.Juntar(destino);
+
+    QCOMPARE(respondedor.preguntas.size(), 1);
+    QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(mostrado.count(), 0);
+    QCOMPARE(QFileInfo::exists(destino), existe);
+    if (existe) {
+        QCOMPARE(leerArchivo(destino), previo);
+        QCOMPARE(QFileInfo(destino).lastModified(), modificado);
+    }
+    QCOMPARE(entradas(), QStringList({ruta("a.mp3"), ruta("b.mp3")}));
+    QVERIFY(ventanas->form1.findChild<QWidget *>(QStringLiteral("Guardar"))->isEnabled());
+}
+
+void PruebaPartes::siJuntaByteAByte()
+{
+    const QString destino = ruta(QStringLiteral("destino.mp3"));
+    const QByteArray previo = mp3(1, 44100, Modo::Estereo, 0, 2);
+    escribirArchivo(destino, previo);
+    const QByteArray juntos = listar({{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(2, 22050, Modo::Mono)}});
+
+    Respondedor respondedor;
+    respondedor.respuesta = Respondedor::Respuesta::Si;
+    ventanas->form1.Juntar(destino);
+
+    QCOMPARE(respondedor.preguntas.size(), 1);
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(leerArchivo(destino), previo + juntos);
+}
+
+void PruebaPartes::partesDeUnFormatoNoPreguntan_data()
+{
+    QTest::addColumn<Partes>("partes");
+
+    muestras::Mp3 conEtiquetas;
+    conEtiquetas.kbits = 192;
+    conEtiquetas.modo = Modo::Conjunto;
+    conEtiquetas.id3v2 = true;
+    conEtiquetas.id3v1 = true;
+    muestras::Programa sinFin;
+    sinFin.conFin = false;
+    QTest::newRow("el mismo mp3 dos veces") << Partes{{"a.mp3", mp3(1, 44100)}, {"a.mp3", mp3(1, 44100)}};
+    QTest::newRow("otro bitrate, estereo conjunto y etiquetas")
+        << Partes{{"a.mp3", mp3(1, 44100)}, {"b.mp3", muestras::mp3(conEtiquetas)}};
+    QTest::newRow("con y sin codigo de fin")
+        << Partes{{"a.mpg", programa(1)}, {"b.mpg", muestras::programa(sinFin)}, {"c.mpg", programa(1)}};
+    QTest::newRow("transporte") << Partes{{"a.ts", muestras::transporte(188)}, {"b.ts", muestras::transporte(188)}};
+    QTest::newRow("un vacio entre dos")
+        << Partes{{"a.mp3", mp3(1, 44100)}, {"vacio.mp3", QByteArray()}, {"b.mp3", mp3(1, 44100)}};
+}
+
+void PruebaPartes::partesDeUnFormatoNoPreguntan()
+{
+    QFETCH(Partes, partes);
+
+    const QByteArray juntos = listar(partes);
+    const QString destino = ruta(QStringLiteral("destino"));
+
+    Respondedor respondedor;
+    respondedor.respuesta = Respondedor::Respuesta::No;
+    ventanas->form1.Juntar(destino);
+
+    QVERIFY2(respondedor.preguntas.isEmpty(), qPrintable(resumen(respondedor.preguntas)));
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(leerArchivo(destino), juntos);
+}
+
+void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
+{
+    listar({{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(1, 44100)}});
+    QVERIFY(lista()->item(1)->toolTip().endsWith(QStringLiteral("44.100 Hz, estéreo, 128 kbit/s, 0:03 aprox.")));
+    // Another program rewrites the second part after it was listed.
+    escribirArchivo(ruta("b.mp3"), mp3(2, 22050, Modo::Mono));
+
+    Respondedor respondedor;
+    respondedor.respuesta = Respondedor::Respuesta::No;
+    ventanas->form1.Juntar(ruta(QStringLiteral("destino.mp3")));
+
+    QCOMPARE(respondedor.preguntas.size(), 1);
+    QVERIFY2(respondedor.preguntas[0].texto.contains(QStringLiteral("«b.mp3» es MPEG-2")),
+             qPrintable(respondedor.preguntas[0].texto));
+    // The entry says what the file holds now.
+    QVERIFY2(lista()->item(1)->toolTip().endsWith(QStringLiteral("MP3: MPEG-2 capa III, 22.050 Hz, mono, 64 kbit/s, 0:03 aprox.")),
+             qPrintable(lista()->item(1)->toolTip()));
+    QVERIFY(!QFileInfo::exists(ruta(QStringLiteral("destino.mp3"))));
+}
+
+QTEST_MAIN(PruebaPartes)
+#include "tst_partes.moc"
