@@ -41,10 +41,14 @@ static_assert(VentanaInicial + VentanaTrasEtiqueta + VentanaFinal <= MaximoLeido
 // and taggers leave some padding, but random bytes must not be searched
 // end to end for something that looks like a frame.
 constexpr std::uint64_t BusquedaDeTrama = 16 * 1024;
-// The furthest the next header of a free-format frame is looked for; the
-// longest frame with a bitrate (MPEG-2 layer II, 160 kbit/s at 8 kHz,
-// padded) is 2881 bytes.
+// Where the next header of a free-format frame is looked for: the longest
+// frame with a bitrate (MPEG-2 layer II, 160 kbit/s at 8 kHz, padded) is
+// 2881 bytes; below 48 a frame has hardly room for its side information.
+// Free format is rare, and each header tried costs a search of its own:
+// only the first few are tried.
+constexpr std::uint64_t MenorTramaLibre = 48;
 constexpr std::uint64_t MayorTramaLibre = 4096;
+constexpr int IntentosDeFormatoLibre = 4;
 // The first frame and the two it is checked against.
 constexpr std::uint64_t MargenDeTramas = 3 * MayorTramaLibre + 4;
 
@@ -253,13 +257,13 @@ bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint
 std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, const Trama &primera,
                                            std::uint64_t finAudio)
 {
-    for (std::uint64_t q = p + 4; q <= p + MayorTramaLibre; ++q) {
+    for (std::uint64_t q = p + MenorTramaLibre; q <= p + MayorTramaLibre; ++q) {
         const auto otra = leerTrama(t.get(q, 4));
         if (!otra || !compatibles(primera, *otra))
             continue;
         const std::uint64_t distancia = q - p;
         const std::uint64_t libre = distancia - (primera.relleno ? ranura(primera) : 0);
-        if (libre >= 4 && confirmada(t, p, primera, libre, finAudio))
+        if (libre >= MenorTramaLibre && confirmada(t, p, primera, libre, finAudio))
             return libre;
     }
     return std::nullopt;
@@ -268,6 +272,7 @@ std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, cons
 std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t desde, std::uint64_t finAudio)
 {
     const std::uint64_t hasta = std::min({desde + BusquedaDeTrama, t.fin(), finAudio});
+    int libres = 0;
     for (std::uint64_t p = std::max(desde, t.inicio()); p < hasta; ++p) {
         const auto trama = leerTrama(t.get(p, 4));
         if (!trama)
@@ -275,8 +280,9 @@ std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t des
         if (trama->kbits != 0) {
             if (confirmada(t, p, *trama, 0, finAudio))
                 return PrimeraTrama{p, *trama, 0};
-        } else if (const auto libre = longitudLibre(t, p, *trama, finAudio)) {
-            return PrimeraTrama{p, *trama, *libre};
+        } else if (libres++ < IntentosDeFormatoLibre) {
+            if (const auto libre = longitudLibre(t, p, *trama, finAudio))
+                return PrimeraTrama{p, *trama, *libre};
         }
     }
     return std::nullopt;
@@ -359,16 +365,9 @@ std::optional<Secuencia> leerSecuencia(const Tramo &t, std::uint64_t p)
         return std::nullopt;
     s.imagenesPorSegundo = imagenesPorSegundoDe(s.codigoDeFrecuencia);
 
-    // Past the quantiser matrices, when the header carries them.
-    std::uint64_t q = p + 12;
-    if (b[11] & 0x02) {
-        q += 64;
-        const unsigned char *resto = t.get(q - 1, 1);
-        if (resto && (resto[0] & 0x01))
-            q += 64;
-    } else if (b[11] & 0x01) {
-        q += 64;
-    }
+    // The quantiser matrices the header may carry hold no start code: their
+    // values are never 0, so no two zero bytes follow each other there.
+    const std::uint64_t q = p + 12;
     // The next start code of the video, over any pack or packet headers a
     // program stream puts in between.
     for (std::uint64_t c = t.siguienteCodigo(q); c < t.fin(); c = t.siguienteCodigo(c + 3)) {
