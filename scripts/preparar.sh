@@ -23,11 +23,13 @@ paquetes_del_paquete=(dpkg-dev file)
 # once more on a real X server and under a Wayland compositor, and the
 # file systems the join's destination is tried on: xfs and btrfs images,
 # ext4 and exFAT through FUSE, and FAT32 (through FUSE where the kernel
-# has no FAT of its own).
+# has no FAT of its own); ffmpeg makes the real clips the header reader
+# is checked on, and its ffprobe their figures.
 paquetes_de_prueba=(
     "${paquetes_del_paquete[@]}" desktop-file-utils lintian appstream
     xvfb weston
     xfsprogs btrfs-progs fuse2fs exfat-fuse exfatprogs dosfstools fusefat
+    ffmpeg
 )
 # scripts/bench: the display servers it measures on, and ffmpeg, which
 # makes its MPEG and is timed beside the join.

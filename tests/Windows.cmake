@@ -38,6 +38,22 @@ function(tarviq_prueba nombre)
     set_tests_properties(${nombre}_windows PROPERTIES RESOURCE_LOCK pantalla_de_wine)
 endfunction()
 
+# The stream-header reader, and the real clips it is checked on, made by
+# the Linux script with Linux's ffmpeg: the suite reads their folder
+# through Wine's drive Z:, which is Linux's root.
+add_executable(tst_cabeceras tst_cabeceras.cpp)
+target_link_libraries(tst_cabeceras PRIVATE tarviq_medios Qt6::Test)
+target_compile_definitions(tst_cabeceras PRIVATE TARVIQ_MEDIOS_REALES="${CMAKE_CURRENT_BINARY_DIR}/medios-reales")
+add_test(NAME medios_reales
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/medios-reales.sh ${CMAKE_CURRENT_BINARY_DIR}/medios-reales)
+add_test(NAME tst_cabeceras COMMAND tst_cabeceras)
+set_tests_properties(medios_reales PROPERTIES FIXTURES_SETUP medios_reales TIMEOUT 300)
+set_tests_properties(tst_cabeceras PROPERTIES
+    FIXTURES_REQUIRED medios_reales
+    ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=offscreen;LANG=C.UTF-8"
+    TIMEOUT 600
+    SKIP_RETURN_CODE 77)
+
 tarviq_prueba(tst_juntar)
 tarviq_prueba(tst_plataforma)
 tarviq_prueba(tst_ventana)

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Makes the real clips that tst_cabeceras checks the header reader on, with
+# Debian's ffmpeg, and beside each clip NAME.txt with what ffprobe says of
+# it, one key=value a line. Where ffmpeg or ffprobe is missing, the folder
+# gets motivo.txt instead, and the suite skips those rows saying why.
+#   medios-reales.sh FOLDER
+set -euo pipefail
+carpeta=${1:?usage: $0 FOLDER}
+rm -rf "$carpeta"
+mkdir -p "$carpeta"
+cd "$carpeta"
+
+for programa in ffmpeg ffprobe; do
+    if ! command -v "$programa" > /dev/null; then
+        echo "$programa is not installed (Debian's ffmpeg package)" | tee motivo.txt
+        exit 0
+    fi
+done
+
+# Encoded in one thread each: the clips are small, and the machine's other
+# cores are the other tests'.
+codificar() {
+    nice ffmpeg -nostdin -hide_banner -loglevel error -threads 1 "$@"
+}
+imagen=(-f lavfi -i testsrc=size=352x288:rate=25)
+tono() { echo -f lavfi -i "sine=frequency=440:sample_rate=$1"; }
+
+# shellcheck disable=SC2046
+{
+    codificar "${imagen[@]}" $(tono 44100) -t 10 -target pal-vcd vcd.mpg
+    codificar "${imagen[@]}" $(tono 44100) -t 10 -target pal-svcd svcd.mpg
+    # CBR, with the Info header ffmpeg writes by default and an ID3v2 tag.
+    codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -b:a 128k estereo.mp3
+    # No header with the frame count: the reader estimates from the bitrate.
+    codificar $(tono 22050) -t 3 -ac 1 -c:a libmp3lame -b:a 32k -write_xing 0 mono.mp3
+    codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -q:a 4 vbr.mp3
+}
+
+# What ffprobe reads of a clip's container and of its first stream of the
+# kind given (v or a).
+describir() {
+    local clip=$1 tipo=$2
+    {
+        ffprobe -v error -show_entries format=format_name,duration -of default=noprint_wrappers=1 "$clip"
+        ffprobe -v error -select_streams "$tipo:0" \
+            -show_entries stream=codec_name,sample_rate,channels,width,height,r_frame_rate \
+            -of default=noprint_wrappers=1 "$clip"
+    } > "${clip%.*}.txt"
+}
+describir vcd.mpg v
+describir svcd.mpg v
+describir estereo.mp3 a
+describir mono.mp3 a
+describir vbr.mp3 a

@@ -1,0 +1,865 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stream-header reader: one table of spelled-out header bytes per kind
+// of file, one of inputs that must not fool it or make it read more than
+// its windows, one of what keeps two parts from playing on, and the real
+// clips that tests/medios-reales.sh makes with ffmpeg, against ffprobe.
+//
+// TARVIQ_SEMILLAS=FOLDER writes every row's bytes there, one file a row:
+// the fuzzer's seeds (tests/fuzz/semillas) are made that way.
+
+#include "medios/Cabeceras.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <optional>
+
+using medios::Canales;
+using medios::Clase;
+using medios::Diferencia;
+using medios::Formato;
+
+Q_DECLARE_METATYPE(medios::Formato)
+Q_DECLARE_METATYPE(medios::Clase)
+Q_DECLARE_METATYPE(medios::Canales)
+Q_DECLARE_METATYPE(medios::Diferencia)
+
+#ifndef TARVIQ_MEDIOS_REALES
+#define TARVIQ_MEDIOS_REALES ""
+#endif
+
+namespace medios {
+// Names in the failure messages, rather than numbers.
+char *toString(Clase c)
+{
+    static const char *const nombres[] = {"Desconocida", "Vacia", "NoMpeg", "Mp3",
+                                          "FlujoDePrograma", "VideoElemental", "FlujoDeTransporte"};
+    return qstrdup(nombres[int(c)]);
+}
+char *toString(Diferencia d)
+{
+    static const char *const nombres[] = {"Ninguna", "NoEsMpeg", "Mp3YVideo", "Contenedor",
+                                          "VersionMpeg", "Capa", "Frecuencia", "Canales",
+                                          "MpegDeVideo", "TamanyoDeImagen", "ImagenesPorSegundo"};
+    return qstrdup(nombres[int(d)]);
+}
+} // namespace medios
+
+namespace {
+
+QByteArray hex(const char *texto)
+{
+    return QByteArray::fromHex(texto);
+}
+
+// `bytes` written over `base` at `en`.
+QByteArray poner(QByteArray base, int en, const QByteArray &bytes)
+{
+    base.replace(en, bytes.size(), bytes);
+    return base;
+}
+
+// `n` MPEG audio frames, each its header and zeros up to `longitud` bytes.
+QByteArray tramas(const char *cabecera, int longitud, int n = 5)
+{
+    QByteArray trama = hex(cabecera);
+    trama.append(longitud - trama.size(), '\0');
+    return trama.repeated(n);
+}
+
+// An ID3v2.4 tag of `cuerpo` bytes after its header, the size in seven-bit bytes.
+QByteArray id3v2(int cuerpo, bool pie = false)
+{
+    QByteArray tag = hex("49 44 33 04 00");
+    tag.append(char(pie ? 0x10 : 0x00));
+    for (int desplazamiento : {21, 14, 7, 0})
+        tag.append(char((cuerpo >> desplazamiento) & 0x7F));
+    tag.append(cuerpo, 'x');
+    if (pie)
+        tag.append(QByteArray("3DI") + tag.mid(3, 7));
+    return tag;
+}
+
+QByteArray id3v1()
+{
+    return QByteArray("TAG").append(125, ' ');
+}
+
+// Pack headers: the SCR spread between MPEG-1's or MPEG-2's marker bits.
+QByteArray paqueteMpeg1(qint64 scr)
+{
+    QByteArray b = hex("00 00 01 BA");
+    b.append(char(0x21 | ((scr >> 30) & 7) << 1));
+    b.append(char(scr >> 22));
+    b.append(char((scr >> 15) << 1 | 1));
+    b.append(char(scr >> 7));
+    b.append(char(scr << 1 | 1));
+    return b + hex("80 1B 91");
+}
+
+QByteArray paqueteMpeg2(qint64 scr, int extension = 0)
+{
+    QByteArray b = hex("00 00 01 BA");
+    b.append(char(0x44 | ((scr >> 30) & 7) << 3 | ((scr >> 28) & 3)));
+    b.append(char(scr >> 20));
+    b.append(char(((scr >> 15) & 0x1F) << 3 | 0x04 | ((scr >> 13) & 3)));
+    b.append(char(scr >> 5));
+    b.append(char((scr & 0x1F) << 3 | 0x04 | ((extension >> 7) & 3)));
+    b.append(char((extension & 0x7F) << 1 | 1));
+    return b + hex("01 89 C3 F8");
+}
+
+QByteArray marca(qint64 pts)
+{
+    QByteArray b;
+    b.append(char(0x21 | ((pts >> 30) & 7) << 1));
+    b.append(char(pts >> 22));
+    b.append(char((pts >> 15) << 1 | 1));
+    b.append(char(pts >> 7));
+    b.append(char(pts << 1 | 1));
+    return b;
+}
+
+// A PES packet of stream `flujo` in MPEG-1's syntax or MPEG-2's.
+QByteArray pes(int flujo, bool mpeg2, std::optional<qint64> pts, const QByteArray &carga)
+{
+    QByteArray cabecera;
+    if (mpeg2)
+        cabecera = pts ? hex("81 80 05") + marca(*pts) : hex("81 00 00");
+    else
+        cabecera = pts ? marca(*pts) : hex("0F");
+    const int longitud = int(cabecera.size() + carga.size());
+    QByteArray b = hex("00 00 01");
+    b.append(char(flujo)).append(char(longitud >> 8)).append(char(longitud));
+    return b + cabecera + carga;
+}
+
+// 352x288, 4:3 square pixels (aspect 1), 25 images a second (code 3).
+const QByteArray Secuencia352 = hex("00 00 01 B3 16 01 20 13 FF FF E0 A0");
+// 720x576, 4:3 (aspect 2), 25 a second.
+const QByteArray Secuencia720 = hex("00 00 01 B3 2D 02 40 23 FF FF E0 A0");
+// 720x480, 29.97 a second (code 4).
+const QByteArray Secuencia720x480 = hex("00 00 01 B3 2D 01 E0 24 FF FF E0 A0");
+// MPEG-2's sequence extension: main profile at main level, 4:2:0.
+const QByteArray Extension = hex("00 00 01 B5 14 8A 00 01 00 00");
+const QByteArray Gop = hex("00 00 01 B8 00 08 00 00");
+const QByteArray Imagen = hex("00 00 01 00 00 0F FF F8") + QByteArray(200, '\x55');
+// Two MPEG-1 layer II frames, 192 kbit/s at 48 kHz: 1152 samples, 2160 ticks each.
+const QByteArray SonidoMp2 = tramas("FF FD A4 00", 576, 2);
+
+constexpr qint64 Segundo = 90000;
+constexpr qint64 Vuelta = qint64(1) << 33;
+
+// A program stream of three packs: pictures at `pts`, sound 1000 ticks
+// earlier, and three images later the last picture (or the sound, when
+// `sonidoAlFinal`), each image 3600 ticks at 25 a second.
+QByteArray programa(bool mpeg2, const QByteArray &video, qint64 scr, std::optional<qint64> pts,
+                    bool sonidoAlFinal = false)
+{
+    auto paquete = [&](qint64 s) { return mpeg2 ? paqueteMpeg2(s % Vuelta) : paqueteMpeg1(s % Vuelta); };
+    auto tras = [&](qint64 d) { return pts ? std::optional<qint64>((*pts + d + Vuelta) % Vuelta) : std::nullopt; };
+    QByteArray b = paquete(scr) + pes(0xE0, mpeg2, pts, video + Gop + Imagen);
+    b += paquete(scr + 3600) + pes(0xC0, mpeg2, tras(-1000), SonidoMp2);
+    if (sonidoAlFinal)
+        b += paquete(scr + 7200) + pes(0xC0, mpeg2, tras(3 * 3600), SonidoMp2);
+    else
+        b += paquete(scr + 7200) + pes(0xE0, mpeg2, tras(3 * 3600), Imagen);
+    return b;
+}
+
+const QByteArray Fin = hex("00 00 01 B9");
+
+// A file of `tamanyo` bytes said, of which the reader gets `datos` at the
+// start and nothing past them (a file that shrank since its size was
+// taken), or `datos` at both ends and zeros between (a sparse file).
+class FuenteDePrueba : public medios::Fuente
+{
+public:
+    enum Modo { Encogida, Dispersa };
+    FuenteDePrueba(const QByteArray &datos, quint64 tamanyo, Modo modo)
+        : datos_(datos)
+        , tamanyo_(tamanyo)
+        , modo_(modo)
+    {
+    }
+    std::uint64_t tamanyo() const override { return tamanyo_; }
+    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
+    {
+        pedidos_ += cuantos;
+        const quint64 n = quint64(datos_.size());
+        std::size_t dados = 0;
+        for (; dados < cuantos && posicion + dados < tamanyo_; ++dados) {
+            const quint64 p = posicion + dados;
+            if (p < n)
+                destino[dados] = static_cast<unsigned char>(datos_[qsizetype(p)]);
+            else if (modo_ == Encogida)
+                break;
+            else if (p >= tamanyo_ - n)
+                destino[dados] = static_cast<unsigned char>(datos_[qsizetype(p - (tamanyo_ - n))]);
+            else
+                destino[dados] = 0;
+        }
+        return dados;
+    }
+    quint64 bytesPedidos() const { return pedidos_; }
+
+private:
+    QByteArray datos_;
+    quint64 tamanyo_;
+    Modo modo_;
+    quint64 pedidos_ = 0;
+};
+
+// The row's bytes into TARVIQ_SEMILLAS, when set.
+[[nodiscard]] bool guardarSemilla(const QByteArray &datos)
+{
+    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
+    if (carpeta.isEmpty())
+        return true;
+    QString nombre = QStringLiteral("%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+    for (QChar &c : nombre) {
+        if (!c.isLetterOrNumber() && c != '-')
+            c = '_';
+    }
+    QDir().mkpath(carpeta);
+    QFile archivo(carpeta + '/' + nombre);
+    return archivo.open(QIODevice::WriteOnly) && archivo.write(datos) == datos.size();
+}
+
+// The bytes read as the program reads a file, and how many it asked for.
+struct Leido
+{
+    Formato formato;
+    quint64 pedidos = 0;
+};
+
+Leido leer(const QByteArray &datos)
+{
+    medios::FuenteEnMemoria fuente(reinterpret_cast<const unsigned char *>(datos.constData()), std::size_t(datos.size()));
+    const Formato f = medios::leerFormato(fuente);
+    return {f, fuente.bytesPedidos()};
+}
+
+} // namespace
+
+class PruebaCabeceras : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void mp3_data();
+    void mp3();
+    void flujoDePrograma_data();
+    void flujoDePrograma();
+    void otrasClases_data();
+    void otrasClases();
+    void entradasMalas_data();
+    void entradasMalas();
+    void diferencia_data();
+    void diferencia();
+    void mediosReales_data();
+    void mediosReales();
+};
+
+void PruebaCabeceras::mp3_data()
+{
+    QTest::addColumn<QByteArray>("datos");
+    QTest::addColumn<int>("version");
+    QTest::addColumn<int>("capa");
+    QTest::addColumn<int>("frecuencia");
+    QTest::addColumn<Canales>("canales");
+    QTest::addColumn<int>("kbits");
+    QTest::addColumn<bool>("cabeceraVbr");
+    QTest::addColumn<uint>("numeroDeTramas");
+    QTest::addColumn<bool>("id3v2");
+    QTest::addColumn<bool>("id3v1");
+    QTest::addColumn<int>("inicioAudio");
+    QTest::addColumn<double>("duracion");
+    QTest::addColumn<bool>("estimada");
+
+    // MPEG-1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes a frame unpadded.
+    const QByteArray estereo = tramas("FF FB 90 00", 417);
+    const double cinco417 = 5 * 417 * 8 / 128000.0;
+    QTest::newRow("MPEG-1 capa III estereo") << estereo << 10 << 3 << 44100 << Canales::Estereo << 128 << false
+                                              << 0u << false << false << 0 << cinco417 << true;
+    QTest::newRow("estereo conjunto") << tramas("FF FB 90 40", 417) << 10 << 3 << 44100 << Canales::Conjunto
+                                      << 128 << false << 0u << false << false << 0 << cinco417 << true;
+    QTest::newRow("mono") << tramas("FF FB 90 C0", 417) << 10 << 3 << 44100 << Canales::Mono << 128 << false << 0u
+                          << false << false << 0 << cinco417 << true;
+    // Padded frames are a byte longer; the bitrate still gives the duration.
+    QTest::newRow("tramas con relleno") << tramas("FF FB 92 00", 418) << 10 << 3 << 44100 << Canales::Estereo << 128
+                                        << false << 0u << false << false << 0 << 5 * 418 * 8 / 128000.0 << true;
+    // CRC after the header: the Xing header comes two bytes later.
+    QTest::newRow("con CRC y Xing")
+        << poner(tramas("FF FA 90 00", 417), 38, hex("58 69 6E 67 00 00 00 01 00 00 00 64")) << 10 << 3 << 44100
+        << Canales::Estereo << 128 << true << 100u << false << false << 0 << 100 * 1152 / 44100.0 << false;
+    // MPEG-1 layer II, 192 kbit/s, 48 kHz, two channels apart: 576 bytes.
+    QTest::newRow("capa II dual") << tramas("FF FD A4 80", 576) << 10 << 2 << 48000 << Canales::Dual << 192 << false
+                                  << 0u << false << false << 0 << 5 * 576 * 8 / 192000.0 << true;
+    // MPEG-1 layer I, 384 kbit/s, 44.1 kHz: (12 * 384000 / 44100) slots of 4 bytes.
+    QTest::newRow("capa I") << tramas("FF FF C0 00", 416) << 10 << 1 << 44100 << Canales::Estereo << 384 << false
+                            << 0u << false << false << 0 << 5 * 416 * 8 / 384000.0 << true;
+    // MPEG-2 layer III, 64 kbit/s, 22.05 kHz: 72 * 64000 / 22050 = 208 bytes.
+    QTest::newRow("MPEG-2 22050 Hz") << tramas("FF F3 80 00", 208) << 20 << 3 << 22050 << Canales::Estereo << 64
+                                     << false << 0u << false << false << 0 << 5 * 208 * 8 / 64000.0 << true;
+    // MPEG-2.5 layer III, 16 kbit/s, 8 kHz, mono: 144 bytes.
+    QTest::newRow("MPEG-2.5 8000 Hz mono") << tramas("FF E3 28 C0", 144) << 25 << 3 << 8000 << Canales::Mono << 16
+                                           << false << 0u << false << false << 0 << 5 * 144 * 8 / 16000.0 << true;
+    // Free format: no bitrate, 500 bytes a frame as the next header shows.
+    QTest::newRow("formato libre") << tramas("FF FB 00 00", 500) << 10 << 3 << 44100 << Canales::Estereo << 0
+                                   << false << 0u << false << false << 0 << 5 * 1152 / 44100.0 << true;
+
+    QTest::newRow("ID3v2") << id3v2(257) + estereo << 10 << 3 << 44100 << Canales::Estereo << 128 << false << 0u
+                           << true << false << 267 << cinco417 << true;
+    QTest::newRow("ID3v2 con pie") << id3v2(257, true) + estereo << 10 << 3 << 44100 << Canales::Estereo << 128
+                                   << false << 0u << true << false << 277 << cinco417 << true;
+    // A cover picture's worth of tag: the audio is read in a window of its own.
+    QTest::newRow("ID3v2 de 100 KiB") << id3v2(100 * 1024) + tramas("FF FB 90 00", 417, 100) << 10 << 3 << 44100
+                                      << Canales::Estereo << 128 << false << 0u << true << false << 100 * 1024 + 10
+                                      << 100 * 417 * 8 / 128000.0 << true;
+    QTest::newRow("ceros tras la etiqueta") << id3v2(20) + QByteArray(1000, '\0') + estereo << 10 << 3 << 44100
+                                            << Canales::Estereo << 128 << false << 0u << true << false << 1030
+                                            << cinco417 << true;
+    QTest::newRow("ID3v1") << estereo + id3v1() << 10 << 3 << 44100 << Canales::Estereo << 128 << false << 0u << false
+                           << true << 0 << cinco417 << true;
+    QTest::newRow("una sola trama") << tramas("FF FB 90 00", 417, 1) << 10 << 3 << 44100 << Canales::Estereo << 128
+                                    << false << 0u << false << false << 0 << 417 * 8 / 128000.0 << true;
+    QTest::newRow("una sola trama y ID3v1") << tramas("FF FB 90 00", 417, 1) + id3v1() << 10 << 3 << 44100
+                                            << Canales::Estereo << 128 << false << 0u << false << true << 0
+                                            << 417 * 8 / 128000.0 << true;
+    QTest::newRow("ultima trama cortada") << estereo.left(3 * 417 + 100) << 10 << 3 << 44100 << Canales::Estereo
+                                          << 128 << false << 0u << false << false << 0 << (3 * 417 + 100) * 8 / 128000.0
+                                          << true;
+
+    // The frame count after "Xing" and its flags (bit 0: frames present),
+    // after the side information: 32 bytes for MPEG-1 in two channels, 17
+    // in one; 17 and 9 for MPEG-2.
+    QTest::newRow("Xing") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 0F 00 00 00 64")) << 10 << 3 << 44100
+                          << Canales::Estereo << 128 << true << 100u << false << false << 0 << 100 * 1152 / 44100.0
+                          << false;
+    QTest::newRow("Info") << poner(estereo, 36, hex("49 6E 66 6F 00 00 00 01 00 00 01 00")) << 10 << 3 << 44100
+                          << Canales::Estereo << 128 << true << 256u << false << false << 0 << 256 * 1152 / 44100.0
+                          << false;
+    QTest::newRow("Xing mono MPEG-1") << poner(tramas("FF FB 90 C0", 417), 21, hex("58 69 6E 67 00 00 00 01 00 00 00 64"))
+                                      << 10 << 3 << 44100 << Canales::Mono << 128 << true << 100u << false << false
+                                      << 0 << 100 * 1152 / 44100.0 << false;
+    QTest::newRow("Xing mono MPEG-2") << poner(tramas("FF F3 80 C0", 208), 13, hex("58 69 6E 67 00 00 00 01 00 00 00 64"))
+                                      << 20 << 3 << 22050 << Canales::Mono << 64 << true << 100u << false << false << 0
+                                      << 100 * 576 / 22050.0 << false;
+    // VBRI: version, delay, quality, bytes, then frames, 32 bytes in.
+    QTest::newRow("VBRI") << poner(estereo, 36, hex("56 42 52 49 00 01 04 3B 00 50 00 01 00 00 00 00 00 C8")) << 10
+                          << 3 << 44100 << Canales::Estereo << 128 << true << 200u << false << false << 0
+                          << 200 * 1152 / 44100.0 << false;
+    // Counts that say nothing: the bitrate gives an estimate instead.
+    QTest::newRow("Xing sin recuento") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 00")) << 10 << 3 << 44100
+                                       << Canales::Estereo << 128 << true << 0u << false << false << 0 << cinco417
+                                       << true;
+    QTest::newRow("Xing con 0 tramas") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 01 00 00 00 00")) << 10 << 3
+                                       << 44100 << Canales::Estereo << 128 << true << 0u << false << false << 0
+                                       << cinco417 << true;
+    QTest::newRow("Xing con FFFFFFFF tramas") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 01 FF FF FF FF")) << 10
+                                              << 3 << 44100 << Canales::Estereo << 128 << true << 0u << false << false
+                                              << 0 << cinco417 << true;
+    QTest::newRow("VBRI con FFFFFFFF tramas")
+        << poner(estereo, 36, hex("56 42 52 49 00 01 04 3B 00 50 00 01 00 00 FF FF FF FF")) << 10 << 3 << 44100
+        << Canales::Estereo << 128 << true << 0u << false << false << 0 << cinco417 << true;
+}
+
+void PruebaCabeceras::mp3()
+{
+    QFETCH(QByteArray, datos);
+
+    QVERIFY(guardarSemilla(datos));
+    const Leido leido = leer(datos);
+    QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
+    const Formato &f = leido.formato;
+    QCOMPARE(f.clase, Clase::Mp3);
+    QTEST(f.audio.version, "version");
+    QTEST(f.audio.capa, "capa");
+    QTEST(f.audio.frecuenciaHz, "frecuencia");
+    QTEST(f.audio.canales, "canales");
+    QTEST(f.audio.kbits, "kbits");
+    QTEST(f.audio.cabeceraVbr, "cabeceraVbr");
+    QTEST(uint(f.audio.tramas), "numeroDeTramas");
+    QTEST(f.audio.id3v2, "id3v2");
+    QTEST(f.audio.id3v1, "id3v1");
+    QTEST(int(f.audio.inicioAudio), "inicioAudio");
+    QTEST(f.duracion, "duracion");
+    QTEST(f.duracionEstimada, "estimada");
+}
+
+void PruebaCabeceras::flujoDePrograma_data()
+{
+    QTest::addColumn<QByteArray>("datos");
+    QTest::addColumn<int>("mpegDelContenedor");
+    QTest::addColumn<int>("mpeg");
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<int>("alto");
+    QTest::addColumn<double>("imagenesPorSegundo");
+    QTest::addColumn<int>("aspecto");
+    QTest::addColumn<bool>("terminaEnFin");
+    QTest::addColumn<double>("primerScr");
+    QTest::addColumn<double>("ultimoScr");
+    QTest::addColumn<double>("duracion");
+    QTest::addColumn<bool>("estimada");
+
+    // From the sound's first stamp, 1000 ticks before the first picture,
+    // to the end of the last picture, three images and one later.
+    const double tresImagenes = (1000 + 4 * 3600) / 90000.0;
+    QTest::newRow("MPEG-1 con fin") << programa(false, Secuencia352, 0, Segundo) + Fin << 1 << 1 << 352 << 288 << 25.0
+                                    << 1 << true << 0.0 << 7200 / 90000.0 << tresImagenes << false;
+    QTest::newRow("MPEG-2 con extension") << programa(true, Secuencia720 + Extension, Segundo, 2 * Segundo) << 2 << 2
+                                          << 720 << 576 << 25.0 << 2 << false << 1.0 << 1.08 << tresImagenes << false;
+    // The MPEG-2 container and MPEG-1 pictures in it, as some DVD authoring tools make.
+    QTest::newRow("contenedor MPEG-2, video MPEG-1") << programa(true, Secuencia352, 0, Segundo) << 2 << 1 << 352
+                                                     << 288 << 25.0 << 1 << false << 0.0 << 0.08 << tresImagenes
+                                                     << false;
+    QTest::newRow("29.97 imagenes por segundo") << programa(true, Secuencia720x480 + Extension, 0, Segundo) << 2 << 2
+                                                << 720 << 480 << 30000 / 1001.0 << 2 << false << 0.0 << 0.08
+                                                << (1000 + 3 * 3600 + 3003) / 90000.0 << false;
+    // No sequence header: the frame rate is not known, nor the last picture's length.
+    QTest::newRow("sin cabecera de secuencia") << programa(false, QByteArray(), 0, Segundo) << 1 << 0 << 0 << 0 << 0.0
+                                               << 0 << false << 0.0 << 0.08 << (1000 + 3 * 3600) / 90000.0 << false;
+    // The sound's last frame ends after the last picture: 2 * 2160 ticks of layer II.
+    QTest::newRow("el sonido acaba el ultimo") << programa(false, Secuencia352, 0, Segundo, true) << 1 << 1 << 352
+                                               << 288 << 25.0 << 1 << false << 0.0 << 0.08
+                                               << (1000 + 3 * 3600 + 2160) / 90000.0 << false;
+    // Both clocks wrap at 2^33 ticks (26.5 hours) between the first pack and the last.
+    QTest::newRow("SCR y PTS dan la vuelta") << programa(true, Secuencia720 + Extension, Vuelta - 3600, Vuelta - 3600)
+                                             << 2 << 2 << 720 << 576 << 25.0 << 2 << false
+                                             << (Vuelta - 3600) / 90000.0 << 3600 / 90000.0 << tresImagenes << false;
+    // No stamps at all: the SCRs give an estimate.
+    QTest::newRow("sin marcas, SCR") << programa(false, Secuencia352, 3 * Segundo, std::nullopt) << 1 << 1 << 352
+                                     << 288 << 25.0 << 1 << false << 3.0 << 3.08 << 0.08 << true;
+    QTest::newRow("sin marcas, el SCR da la vuelta") << programa(true, Secuencia720, Vuelta - 3600, std::nullopt) << 2
+                                                     << 1 << 720 << 576 << 25.0 << 2 << false
+                                                     << (Vuelta - 3600) / 90000.0 << 3600 / 90000.0 << 0.08 << true;
+    // A VCD fills each 2324-byte sector: zeros between a packet and the next pack.
+    {
+        const QByteArray sector = QByteArray(2324, '\0');
+        QByteArray vcd;
+        const QByteArray partes[] = {
+            paqueteMpeg1(0) + pes(0xE0, false, Segundo, Secuencia352 + Gop + Imagen),
+            paqueteMpeg1(1200) + pes(0xC0, false, Segundo - 1000, SonidoMp2),
+            paqueteMpeg1(2400) + pes(0xE0, false, Segundo + 3 * 3600, Imagen),
+        };
+        for (const QByteArray &parte : partes)
+            vcd += poner(sector, 0, parte);
+        QTest::newRow("sectores de VCD con ceros") << vcd << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0
+                                                   << 2400 / 90000.0 << tresImagenes << false;
+    }
+    // A DVD's AC-3 sound (private stream 1, substream 0x80) ends last:
+    // 1536 samples at 48 kHz after its stamp.
+    {
+        const QByteArray dvd = paqueteMpeg2(0) + pes(0xE0, true, Segundo, Secuencia720 + Extension + Gop + Imagen)
+            + paqueteMpeg2(3600) + pes(0xBD, true, Segundo + 3 * 3600, hex("80 01 00 01 0B 77") + QByteArray(500, '\x33'));
+        QTest::newRow("AC-3 de DVD al final") << dvd << 2 << 2 << 720 << 576 << 25.0 << 2 << false << 0.0 << 0.04
+                                              << (3 * 3600 + 2880) / 90000.0 << false;
+    }
+    // The last window starts inside a packet whose payload looks like PES
+    // headers with stamps 50 s on, each at a length that leads to no
+    // start code: none is taken.
+    {
+        QByteArray falsos = (hex("00 00 01 E0 00 20 81 80 05") + marca(50 * Segundo) + QByteArray(36, '\xFF')).repeated(1200);
+        QByteArray engano = paqueteMpeg2(0) + pes(0xE0, true, Segundo, Secuencia720 + Extension + Gop + Imagen);
+        engano += paqueteMpeg2(1000) + pes(0xBE, true, std::nullopt, falsos);
+        engano += paqueteMpeg2(2000) + pes(0xE0, true, Segundo + 3 * 3600, Imagen);
+        QTest::newRow("cabeceras falsas en la carga") << engano << 2 << 2 << 720 << 576 << 25.0 << 2 << false << 0.0
+                                                      << 2000 / 90000.0 << 4 * 3600 / 90000.0 << false;
+    }
+    // Bigger than the windows: the last pack and stamps come from the end,
+    // a megabyte on, and the middle is never read.
+    {
+        QByteArray largo = paqueteMpeg2(0) + pes(0xE0, true, Segundo, Secuencia720 + Extension + Gop + Imagen);
+        const QByteArray relleno = pes(0xBE, true, std::nullopt, QByteArray(2000, '\xFF'));
+        for (int i = 1; i < 500; ++i)
+            largo += paqueteMpeg2(i * 1000) + relleno;
+        largo += paqueteMpeg2(500 * 1000) + pes(0xE0, true, Segundo + 90 * Segundo, Imagen) + Fin;
+        QTest::newRow("mas grande que las ventanas") << largo << 2 << 2 << 720 << 576 << 25.0 << 2 << true << 0.0
+                                                     << 500000 / 90000.0 << 90.04 << false;
+    }
+}
+
+void PruebaCabeceras::flujoDePrograma()
+{
+    QFETCH(QByteArray, datos);
+    QFETCH(double, duracion);
+
+    QVERIFY(guardarSemilla(datos));
+    const Leido leido = leer(datos);
+    QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
+    const Formato &f = leido.formato;
+    QCOMPARE(f.clase, Clase::FlujoDePrograma);
+    QTEST(f.video.mpegDelContenedor, "mpegDelContenedor");
+    QTEST(f.video.mpeg, "mpeg");
+    QTEST(f.video.ancho, "ancho");
+    QTEST(f.video.alto, "alto");
+    QTEST(f.video.imagenesPorSegundo, "imagenesPorSegundo");
+    QTEST(f.video.codigoDeAspecto, "aspecto");
+    QTEST(f.video.terminaEnFin, "terminaEnFin");
+    QVERIFY(f.video.conScr);
+    QTEST(f.video.primerScr, "primerScr");
+    QTEST(f.video.ultimoScr, "ultimoScr");
+    QVERIFY2(qAbs(f.duracion - duracion) < 1e-9, qPrintable(QString::number(f.duracion, 'f', 6)));
+    QTEST(f.duracionEstimada, "estimada");
+}
+
+void PruebaCabeceras::otrasClases_data()
+{
+    QTest::addColumn<QByteArray>("datos");
+    QTest::addColumn<Clase>("clase");
+    QTest::addColumn<int>("paqueteTs");
+    QTest::addColumn<int>("mpeg");
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<int>("alto");
+    QTest::addColumn<double>("imagenesPorSegundo");
+
+    // Null packets, PID 0x1FFF.
+    const QByteArray paquete = hex("47 1F FF 10") + QByteArray(184, '\xFF');
+    QTest::newRow("transporte de 188") << paquete.repeated(6) << Clase::FlujoDeTransporte << 188 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("transporte de 192") << (hex("00 01 E2 40") + paquete).repeated(6) << Clase::FlujoDeTransporte << 192
+                                       << 0 << 0 << 0 << 0.0;
+    QTest::newRow("video MPEG-1 sin contenedor") << Secuencia352 + Gop + Imagen << Clase::VideoElemental << 0 << 1
+                                                 << 352 << 288 << 25.0;
+    QTest::newRow("video MPEG-2 sin contenedor") << Secuencia720x480 + Extension + Gop + Imagen
+                                                 << Clase::VideoElemental << 0 << 2 << 720 << 480 << 30000 / 1001.0;
+    // Quantiser matrices (load_intra_quantiser_matrix, then load_non_intra):
+    // the extension is sought after their 128 bytes.
+    QTest::newRow("video MPEG-2 con matrices")
+        << poner(Secuencia720, 11, hex("A2")) + QByteArray(63, '\x10') + hex("11") + QByteArray(64, '\x10') + Extension
+               + Gop + Imagen
+        << Clase::VideoElemental << 0 << 2 << 720 << 576 << 25.0;
+    // The extension's size bits extend a picture past 4095 lines.
+    QTest::newRow("video de 4352 lineas")
+        << poner(Secuencia720, 4, hex("2D 01 00")) + hex("00 00 01 B5 14 8A 20 01 00 00") + Gop + Imagen
+        << Clase::VideoElemental << 0 << 2 << 720 << 4096 + 256 << 25.0;
+
+    QTest::newRow("texto") << QByteArray("Lista de la compra: pan, leche.\n") << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("PNG") << hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52") + QByteArray(500, '\0')
+                         << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("un byte") << QByteArray(1, '\xFF') << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
+}
+
+void PruebaCabeceras::otrasClases()
+{
+    QFETCH(QByteArray, datos);
+
+    QVERIFY(guardarSemilla(datos));
+    const Leido leido = leer(datos);
+    QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
+    const Formato &f = leido.formato;
+    QTEST(f.clase, "clase");
+    QTEST(f.paqueteTs, "paqueteTs");
+    QTEST(f.video.mpeg, "mpeg");
+    QTEST(f.video.ancho, "ancho");
+    QTEST(f.video.alto, "alto");
+    QTEST(f.video.imagenesPorSegundo, "imagenesPorSegundo");
+    QCOMPARE(f.duracion, -1.0);
+}
+
+void PruebaCabeceras::entradasMalas_data()
+{
+    QTest::addColumn<QByteArray>("datos");
+    // What the file's size is said to be; -1 for the bytes' own.
+    QTest::addColumn<qint64>("tamanyo");
+    QTest::addColumn<int>("modo");
+    QTest::addColumn<Clase>("clase");
+
+    const int encogida = FuenteDePrueba::Encogida;
+    const int dispersa = FuenteDePrueba::Dispersa;
+    const QByteArray estereo = tramas("FF FB 90 00", 417);
+
+    QTest::newRow("0 bytes") << QByteArray() << qint64(-1) << encogida << Clase::Vacia;
+    QTest::newRow("nada legible") << QByteArray() << qint64(1000) << encogida << Clase::Desconocida;
+    QTest::newRow("ID3v2 que acaba tras el final") << hex("49 44 33 04 00 00 00 00 7F 7F") + estereo << qint64(-1)
+                                                   << encogida << Clase::NoMpeg;
+    QTest::newRow("ID3v2 cortado") << hex("49 44 33 04 00 00 00") << qint64(-1) << encogida << Clase::NoMpeg;
+    // A tag whose size has a byte with the eighth bit set is no ID3v2: the search for frames starts at 0.
+    QTest::newRow("ID3v2 con tamanyo invalido") << hex("49 44 33 04 00 00 00 00 80 00") + estereo << qint64(-1)
+                                                << encogida << Clase::Mp3;
+    QTest::newRow("cabecera de trama sola") << hex("FF FB 90 00") << qint64(-1) << encogida << Clase::NoMpeg;
+    QTest::newRow("trama sin la siguiente") << tramas("FF FB 90 00", 417, 1) + QByteArray(300, '\0') << qint64(-1)
+                                            << encogida << Clase::NoMpeg;
+    // MPEG-1 and MPEG-2 frames by turns: none is followed by one like it.
+    QTest::newRow("versiones alternas")
+        << (tramas("FF FB 90 00", 417, 1) + tramas("FF F3 80 00", 208, 1)).repeated(2) + QByteArray(10, '\0')
+        << qint64(-1) << encogida << Clase::NoMpeg;
+    QTest::newRow("paquete cortado") << hex("00 00 01 BA 44 00 04 00") << qint64(-1) << encogida << Clase::NoMpeg;
+    // Every pack with a marker bit cleared: no pack header, whatever follows.
+    QTest::newRow("paquetes con marcadores mal")
+        << (poner(paqueteMpeg2(0), 6, hex("00")) + pes(0xE0, true, Segundo, Imagen)).repeated(3) << qint64(-1)
+        << encogida << Clase::NoMpeg;
+    QTest::newRow("un paquete solo") << paqueteMpeg2(0) << qint64(-1) << encogida << Clase::NoMpeg;
+    QTest::newRow("secuencia cortada") << Secuencia352.left(9) << qint64(-1) << encogida << Clase::NoMpeg;
+    QTest::newRow("secuencia sin nada detras") << Secuencia352 << qint64(-1) << encogida << Clase::NoMpeg;
+    QTest::newRow("secuencia de 0x0") << poner(Secuencia352, 4, hex("00 00 00")) + Gop << qint64(-1) << encogida
+                                      << Clase::NoMpeg;
+    QTest::newRow("dos 0x47") << (hex("47 1F FF 10") + QByteArray(184, '\xFF')).repeated(2) << qint64(-1)
+                              << encogida << Clase::NoMpeg;
+    {
+        // Random bytes with frame headers dropped in every 1000: each alone, none followed by another.
+        QRandomGenerator azar(20240611);
+        QByteArray ruido(64 * 1024, Qt::Uninitialized);
+        azar.fillRange(reinterpret_cast<quint32 *>(ruido.data()), ruido.size() / 4);
+        for (int i = 0; i + 4 < ruido.size(); i += 1000)
+            ruido = poner(ruido, i, hex("FF FB 90 00"));
+        ruido = poner(ruido, 0, "RIFF");
+        QTest::newRow("sincronias en ruido") << ruido << qint64(-1) << encogida << Clase::NoMpeg;
+        QTest::newRow("ruido de un archivo que encogio") << ruido.left(5000) << qint64(1 << 20) << encogida
+                                                         << Clase::Desconocida;
+    }
+    // The MP3 frames that were read are enough to tell.
+    QTest::newRow("MP3 de un archivo que encogio") << estereo << qint64(10 << 20) << encogida << Clase::Mp3;
+    // 4 GiB said, the same bytes at both ends: three windows and no more.
+    QTest::newRow("MP3 de 4 GiB") << id3v2(40000) + estereo << (qint64(4) << 30) << dispersa << Clase::Mp3;
+    QTest::newRow("programa de 4 GiB") << programa(true, Secuencia720 + Extension, 0, Segundo) << (qint64(4) << 30)
+                                       << dispersa << Clase::FlujoDePrograma;
+}
+
+void PruebaCabeceras::entradasMalas()
+{
+    QFETCH(QByteArray, datos);
+    QFETCH(qint64, tamanyo);
+    QFETCH(int, modo);
+
+    QVERIFY(guardarSemilla(datos));
+    FuenteDePrueba fuente(datos, tamanyo < 0 ? quint64(datos.size()) : quint64(tamanyo),
+                          FuenteDePrueba::Modo(modo));
+    const Formato f = medios::leerFormato(fuente);
+    QTEST(f.clase, "clase");
+    QVERIFY2(fuente.bytesPedidos() <= medios::MaximoLeido, qPrintable(QString::number(fuente.bytesPedidos())));
+}
+
+namespace {
+Formato clase(Clase c)
+{
+    Formato f;
+    f.clase = c;
+    return f;
+}
+
+Formato sonido(int version, int capa, int frecuencia, Canales canales, int kbits = 128)
+{
+    Formato f = clase(Clase::Mp3);
+    f.audio.version = version;
+    f.audio.capa = capa;
+    f.audio.frecuenciaHz = frecuencia;
+    f.audio.canales = canales;
+    f.audio.kbits = kbits;
+    return f;
+}
+
+Formato imagen(Clase c, int contenedor, int mpeg, int ancho, int alto, double imagenes)
+{
+    Formato f = clase(c);
+    f.video.mpegDelContenedor = contenedor;
+    f.video.mpeg = mpeg;
+    f.video.ancho = ancho;
+    f.video.alto = alto;
+    f.video.imagenesPorSegundo = imagenes;
+    return f;
+}
+} // namespace
+
+void PruebaCabeceras::diferencia_data()
+{
+    QTest::addColumn<Formato>("antes");
+    QTest::addColumn<Formato>("despues");
+    QTest::addColumn<Diferencia>("diferencia");
+
+    const Formato estereo = sonido(10, 3, 44100, Canales::Estereo);
+    const Formato vcd = imagen(Clase::FlujoDePrograma, 1, 1, 352, 288, 25);
+    const Formato dvd = imagen(Clase::FlujoDePrograma, 2, 2, 720, 576, 25);
+    const Formato ts = [] {
+        Formato f = clase(Clase::FlujoDeTransporte);
+        f.paqueteTs = 188;
+        return f;
+    }();
+
+    QTest::newRow("desconocida y MP3") << clase(Clase::Desconocida) << estereo << Diferencia::Ninguna;
+    QTest::newRow("video y vacia") << vcd << clase(Clase::Vacia) << Diferencia::Ninguna;
+    QTest::newRow("desconocida y no MPEG") << clase(Clase::Desconocida) << clase(Clase::NoMpeg) << Diferencia::Ninguna;
+    QTest::newRow("no MPEG y MP3") << clase(Clase::NoMpeg) << estereo << Diferencia::NoEsMpeg;
+    QTest::newRow("video y no MPEG") << vcd << clase(Clase::NoMpeg) << Diferencia::NoEsMpeg;
+    QTest::newRow("no MPEG dos veces") << clase(Clase::NoMpeg) << clase(Clase::NoMpeg) << Diferencia::NoEsMpeg;
+    QTest::newRow("MP3 y programa") << estereo << vcd << Diferencia::Mp3YVideo;
+    QTest::newRow("transporte y MP3") << ts << estereo << Diferencia::Mp3YVideo;
+    QTest::newRow("programa y transporte") << vcd << ts << Diferencia::Contenedor;
+    QTest::newRow("elemental y programa") << imagen(Clase::VideoElemental, 0, 1, 352, 288, 25) << vcd
+                                          << Diferencia::Contenedor;
+
+    // MP3s, in order: the first that differs is the one told.
+    QTest::newRow("MPEG-1 y MPEG-2") << estereo << sonido(20, 3, 22050, Canales::Mono) << Diferencia::VersionMpeg;
+    QTest::newRow("MPEG-2 y MPEG-2.5") << sonido(20, 3, 22050, Canales::Estereo) << sonido(25, 3, 11025, Canales::Estereo)
+                                       << Diferencia::VersionMpeg;
+    QTest::newRow("capa II y III") << sonido(10, 2, 44100, Canales::Estereo) << estereo << Diferencia::Capa;
+    QTest::newRow("44100 y 48000") << estereo << sonido(10, 3, 48000, Canales::Mono) << Diferencia::Frecuencia;
+    QTest::newRow("estereo y mono") << estereo << sonido(10, 3, 44100, Canales::Mono) << Diferencia::Canales;
+    QTest::newRow("dual y mono") << sonido(10, 2, 48000, Canales::Dual) << sonido(10, 2, 48000, Canales::Mono)
+                                 << Diferencia::Canales;
+    QTest::newRow("estereo y conjunto") << estereo << sonido(10, 3, 44100, Canales::Conjunto) << Diferencia::Ninguna;
+    QTest::newRow("conjunto y dual") << sonido(10, 3, 44100, Canales::Conjunto) << sonido(10, 3, 44100, Canales::Dual)
+                                     << Diferencia::Ninguna;
+    {
+        Formato otro = sonido(10, 3, 44100, Canales::Estereo, 320);
+        otro.audio.cabeceraVbr = true;
+        otro.audio.tramas = 1000;
+        otro.audio.id3v2 = true;
+        otro.audio.id3v1 = true;
+        otro.audio.inicioAudio = 4096;
+        otro.duracion = 26.1;
+        QTest::newRow("otro bitrate, etiquetas y VBR") << estereo << otro << Diferencia::Ninguna;
+    }
+
+    QTest::newRow("video MPEG-1 y MPEG-2") << vcd << imagen(Clase::FlujoDePrograma, 2, 2, 352, 288, 25)
+                                           << Diferencia::MpegDeVideo;
+    // The video's own version counts, not the container's.
+    QTest::newRow("video MPEG-1 en contenedor MPEG-2") << vcd << imagen(Clase::FlujoDePrograma, 2, 1, 352, 288, 25)
+                                                       << Diferencia::Ninguna;
+    QTest::newRow("sin secuencia: la del contenedor") << imagen(Clase::FlujoDePrograma, 2, 0, 0, 0, 0) << vcd
+                                                      << Diferencia::MpegDeVideo;
+    QTest::newRow("sin secuencia, mismo contenedor") << imagen(Clase::FlujoDePrograma, 1, 0, 0, 0, 0) << vcd
+                                                     << Diferencia::Ninguna;
+    QTest::newRow("MPEG antes que el tamanyo") << vcd << dvd << Diferencia::MpegDeVideo;
+    QTest::newRow("tamanyos") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 480, 576, 25)
+                              << Diferencia::TamanyoDeImagen;
+    QTest::newRow("altos") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 720, 480, 25) << Diferencia::TamanyoDeImagen;
+    QTest::newRow("imagenes por segundo") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 720, 576, 30000 / 1001.0)
+                                          << Diferencia::ImagenesPorSegundo;
+    QTest::newRow("elementales de otro tamanyo") << imagen(Clase::VideoElemental, 0, 2, 720, 576, 25)
+                                                 << imagen(Clase::VideoElemental, 0, 2, 704, 576, 25)
+                                                 << Diferencia::TamanyoDeImagen;
+    QTest::newRow("frecuencia desconocida") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 720, 576, 0)
+                                            << Diferencia::Ninguna;
+    {
+        Formato otro = dvd;
+        otro.video.terminaEnFin = true;
+        otro.video.conScr = true;
+        otro.video.primerScr = 3000;
+        otro.video.ultimoScr = 1;
+        otro.video.codigoDeAspecto = 3;
+        otro.duracion = 5;
+        QTest::newRow("fin, SCR, aspecto y duracion") << dvd << otro << Diferencia::Ninguna;
+    }
+    {
+        Formato m2ts = ts;
+        m2ts.paqueteTs = 192;
+        QTest::newRow("transporte de 188 y 192") << ts << m2ts << Diferencia::Ninguna;
+    }
+}
+
+void PruebaCabeceras::diferencia()
+{
+    QFETCH(Formato, antes);
+    QFETCH(Formato, despues);
+
+    QTEST(medios::diferencia(antes, despues), "diferencia");
+}
+
+namespace {
+// A real file read through its windows, as the program reads one.
+class FuenteDeArchivo : public medios::Fuente
+{
+public:
+    explicit FuenteDeArchivo(QFile &archivo)
+        : archivo_(archivo)
+    {
+    }
+    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.size()); }
+    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
+    {
+        if (!archivo_.seek(qint64(posicion)))
+            return 0;
+        const qint64 leidos = archivo_.read(reinterpret_cast<char *>(destino), qint64(cuantos));
+        return leidos > 0 ? std::size_t(leidos) : 0;
+    }
+
+private:
+    QFile &archivo_;
+};
+
+// What tests/medios-reales.sh made, and where: the build's folder, or
+// TARVIQ_MEDIOS_REALES. Under Wine a Linux path is reached through Z:.
+QString carpetaDeMediosReales()
+{
+    QString carpeta = qEnvironmentVariable("TARVIQ_MEDIOS_REALES", QStringLiteral(TARVIQ_MEDIOS_REALES));
+#ifdef Q_OS_WIN
+    if (carpeta.startsWith('/'))
+        carpeta.prepend(QStringLiteral("Z:"));
+#endif
+    return carpeta;
+}
+} // namespace
+
+void PruebaCabeceras::mediosReales_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<bool>("cabeceraVbr");
+    QTest::addColumn<bool>("estimada");
+
+    QTest::newRow("VCD, MPEG-1") << "vcd.mpg" << false << false;
+    QTest::newRow("SVCD, MPEG-2") << "svcd.mpg" << false << false;
+    QTest::newRow("MP3 44100 Hz estereo con Info") << "estereo.mp3" << true << false;
+    QTest::newRow("MP3 22050 Hz mono sin cabecera") << "mono.mp3" << false << true;
+    QTest::newRow("MP3 VBR con Xing") << "vbr.mp3" << true << false;
+}
+
+void PruebaCabeceras::mediosReales()
+{
+    QFETCH(QString, clip);
+
+    const QDir carpeta(carpetaDeMediosReales());
+    QFile motivo(carpeta.filePath(QStringLiteral("motivo.txt")));
+    if (motivo.open(QIODevice::ReadOnly))
+        QSKIP(qPrintable("no real clips: " + QString::fromUtf8(motivo.readAll()).trimmed()));
+    if (!carpeta.exists())
+        QSKIP(qPrintable("no real clips: " + carpeta.path()
+                         + " is not there (tests/medios-reales.sh makes it before this suite under ctest)"));
+    QFile archivo(carpeta.filePath(clip));
+    QFile cifras(carpeta.filePath(QFileInfo(clip).completeBaseName() + ".txt"));
+    QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
+    QVERIFY2(cifras.open(QIODevice::ReadOnly), qPrintable(cifras.fileName()));
+    QMap<QString, QString> ffprobe;
+    for (const QByteArray &linea : cifras.readAll().split('\n')) {
+        const qsizetype igual = linea.indexOf('=');
+        if (igual > 0)
+            ffprobe.insert(QString::fromUtf8(linea.left(igual)), QString::fromUtf8(linea.mid(igual + 1)).trimmed());
+    }
+
+    FuenteDeArchivo fuente(archivo);
+    const Formato f = medios::leerFormato(fuente);
+    const double duracion = ffprobe.value("duration").toDouble();
+    double unaTrama = 0;
+    if (ffprobe.value("format_name") == "mp3") {
+        QCOMPARE(f.clase, Clase::Mp3);
+        QCOMPARE(ffprobe.value("codec_name"), QStringLiteral("mp3"));
+        QCOMPARE(f.audio.capa, 3);
+        QCOMPARE(f.audio.frecuenciaHz, ffprobe.value("sample_rate").toInt());
+        QCOMPARE(f.audio.numeroDeCanales(), ffprobe.value("channels").toInt());
+        QTEST(f.audio.cabeceraVbr, "cabeceraVbr");
+        unaTrama = (f.audio.version == 10 ? 1152.0 : 576.0) / f.audio.frecuenciaHz;
+    } else {
+        QCOMPARE(ffprobe.value("format_name"), QStringLiteral("mpeg"));
+        QCOMPARE(f.clase, Clase::FlujoDePrograma);
+        const QString codec = ffprobe.value("codec_name");
+        QCOMPARE(f.video.mpeg, codec == "mpeg2video" ? 2 : codec == "mpeg1video" ? 1 : -1);
+        QCOMPARE(f.video.ancho, ffprobe.value("width").toInt());
+        QCOMPARE(f.video.alto, ffprobe.value("height").toInt());
+        const QStringList fraccion = ffprobe.value("r_frame_rate").split('/');
+        QCOMPARE(fraccion.size(), 2);
+        const double imagenes = fraccion[0].toDouble() / fraccion[1].toDouble();
+        QVERIFY2(qAbs(f.video.imagenesPorSegundo - imagenes) < 1e-6,
+                 qPrintable(QString::number(f.video.imagenesPorSegundo)));
+        unaTrama = 1 / imagenes;
+    }
+    QTEST(f.duracionEstimada, "estimada");
+    QVERIFY2(duracion > 0, "ffprobe gave no duration");
+    QVERIFY2(qAbs(f.duracion - duracion) <= unaTrama,
+             qPrintable(QStringLiteral("%1 s read, ffprobe %2 s").arg(f.duracion, 0, 'f', 6).arg(duracion, 0, 'f', 6)));
+    qInfo("%s: %.6f s, ffprobe %.6f s", qPrintable(clip), f.duracion, duracion);
+}
+
+QTEST_GUILESS_MAIN(PruebaCabeceras)
+#include "tst_cabeceras.moc"
