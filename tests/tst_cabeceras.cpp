@@ -313,6 +313,9 @@ void PruebaCabeceras::mp3_data()
 
     QTest::newRow("ID3v2") << id3v2(257) + estereo << 10 << 3 << 44100 << Canales::Estereo << 128 << false << 0u
                            << true << false << 267 << cinco417 << true;
+    QTest::newRow("dos ID3v2 seguidas") << id3v2(100) + id3v2(20 * 1024) + estereo << 10 << 3 << 44100
+                                        << Canales::Estereo << 128 << false << 0u << true << false << 20 * 1024 + 120
+                                        << cinco417 << true;
     QTest::newRow("ID3v2 con pie") << id3v2(257, true) + estereo << 10 << 3 << 44100 << Canales::Estereo << 128
                                    << false << 0u << true << false << 277 << cinco417 << true;
     // A cover picture's worth of tag: the audio is read in a window of its own.
@@ -536,6 +539,11 @@ void PruebaCabeceras::otrasClases_data()
         << poner(Secuencia720, 4, hex("2D 01 00")) + hex("00 00 01 B5 14 8A 20 01 00 00") + Gop + Imagen
         << Clase::VideoElemental << 0 << 2 << 720 << 4096 + 256 << 25.0;
 
+    // MP3 frames inside another container are no MP3.
+    QTest::newRow("WAV de MP3") << QByteArray("RIFF\x10\x00\x01\x00WAVEfmt ", 16) + tramas("FF FB 90 00", 417)
+                                << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("MP4 de MP3") << hex("00 00 00 18") + "ftypisom" + QByteArray(12, '\0') + tramas("FF FB 90 00", 417)
+                                << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
     QTest::newRow("texto") << QByteArray("Lista de la compra: pan, leche.\n") << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
     QTest::newRow("PNG") << hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52") + QByteArray(500, '\0')
                          << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
@@ -562,7 +570,8 @@ void PruebaCabeceras::otrasClases()
 void PruebaCabeceras::entradasMalas_data()
 {
     QTest::addColumn<QByteArray>("datos");
-    // What the file's size is said to be; -1 for the bytes' own.
+    // What the file's size is said to be; -1 for the bytes' own. As a
+    // quint64, -2 is 2^64 - 2.
     QTest::addColumn<qint64>("tamanyo");
     QTest::addColumn<int>("modo");
     QTest::addColumn<Clase>("clase");
@@ -611,6 +620,8 @@ void PruebaCabeceras::entradasMalas_data()
                                                          << Clase::Desconocida;
     }
     // The MP3 frames that were read are enough to tell.
+    // A size near 2^64: no file is that big, and no position is summed past it.
+    QTest::newRow("MP3 de 2^64 bytes") << estereo << qint64(-2) << dispersa << Clase::Desconocida;
     QTest::newRow("MP3 de un archivo que encogio") << estereo << qint64(10 << 20) << encogida << Clase::Mp3;
     // 4 GiB said, the same bytes at both ends: three windows and no more.
     QTest::newRow("MP3 de 4 GiB") << id3v2(40000) + estereo << (qint64(4) << 30) << dispersa << Clase::Mp3;
@@ -625,7 +636,7 @@ void PruebaCabeceras::entradasMalas()
     QFETCH(int, modo);
 
     QVERIFY(guardarSemilla(datos));
-    FuenteDePrueba fuente(datos, tamanyo < 0 ? quint64(datos.size()) : quint64(tamanyo),
+    FuenteDePrueba fuente(datos, tamanyo == -1 ? quint64(datos.size()) : quint64(tamanyo),
                           FuenteDePrueba::Modo(modo));
     const Formato f = medios::leerFormato(fuente);
     QTEST(f.clase, "clase");

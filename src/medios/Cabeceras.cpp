@@ -56,6 +56,9 @@ constexpr std::uint64_t MargenDeTramas = 3 * MayorTramaLibre + 4;
 // 0x47 is common enough anywhere to prove nothing once or twice.
 constexpr int PaquetesTsSeguidos = 5;
 
+// A size no file has: past it, sums of positions could wrap.
+constexpr std::uint64_t MayorTamanyo = std::uint64_t(1) << 62;
+
 constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33; // where SCR and PTS wrap
 constexpr double Reloj90k = 90000.0;
 
@@ -745,9 +748,15 @@ ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Format
 {
     const std::uint64_t tamanyo = lector.tamanyo();
     Audio &a = f.audio;
-    const std::uint64_t etiqueta = etiquetaId3v2(inicio.get(0, 10));
-    a.id3v2 = etiqueta != 0;
-    const std::uint64_t desde = etiqueta;
+    // Some taggers add a tag before the one already there.
+    std::uint64_t desde = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t etiqueta = etiquetaId3v2(inicio.get(desde, 10));
+        if (etiqueta == 0)
+            break;
+        a.id3v2 = true;
+        desde += etiqueta;
+    }
     if (desde >= tamanyo)
         return ResultadoMp3::No; // a tag and nothing after it
     const bool conFinal = final.fin() == tamanyo;
@@ -792,6 +801,35 @@ ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Format
     return ResultadoMp3::Si;
 }
 
+// Containers that carry MPEG audio or video among other things, told by
+// their first bytes as file(1) tells them: an AVI or a WAV of MP3 frames
+// is no MP3, and joined end to end would not play on. RIFF (AVI, WAV),
+// MP4 and QuickTime ("ftyp" after the box size), Matroska and WebM, Ogg,
+// FLAC, FLV, ASF (WMA, WMV).
+bool otroContenedor(const Tramo &t)
+{
+    const unsigned char *b = t.get(0, 8);
+    if (!b)
+        return false;
+    static constexpr std::array<const char *, 6> Firmas = {"RIFF", "\x1A\x45\xDF\xA3", "OggS", "fLaC", "FLV\x01",
+                                                           "\x30\x26\xB2\x75"};
+    for (const char *firma : Firmas) {
+        if (std::memcmp(b, firma, 4) == 0)
+            return true;
+    }
+    return std::memcmp(b + 4, "ftyp", 4) == 0;
+}
+
+// Nothing found in bytes that were all there: not MPEG. A file that gave
+// fewer than it should have may have been cut while read.
+Formato noMpeg(const Tramo &inicio, std::uint64_t tamanyo)
+{
+    Formato f;
+    const bool completo = inicio.longitud() == std::min<std::uint64_t>(tamanyo, VentanaInicial);
+    f.clase = completo ? Clase::NoMpeg : Clase::Desconocida;
+    return f;
+}
+
 bool esVideo(Clase c)
 {
     return c == Clase::FlujoDePrograma || c == Clase::VideoElemental || c == Clase::FlujoDeTransporte;
@@ -808,12 +846,17 @@ Formato leerFormato(Fuente &fuente)
         f.clase = Clase::Vacia;
         return f;
     }
+    // No file is that big: positions near 2^64 would wrap in the sums.
+    if (tamanyo > MayorTamanyo)
+        return f;
     const Tramo inicio = lector.leer(0, VentanaInicial);
     if (inicio.longitud() == 0)
         return f;
     // A file no bigger than the first window is read once.
     const Tramo final = inicio.fin() == tamanyo ? inicio : lector.leer(tamanyo - std::min<std::uint64_t>(tamanyo, VentanaFinal), VentanaFinal);
 
+    if (otroContenedor(inicio))
+        return noMpeg(inicio, tamanyo);
     if (const auto paquete = flujoDeTransporte(inicio)) {
         f.clase = Clase::FlujoDeTransporte;
         f.paqueteTs = *paquete;
@@ -829,12 +872,7 @@ Formato leerFormato(Fuente &fuente)
     case ResultadoMp3::No:
         break;
     }
-    // Nothing found in bytes that were all there: not MPEG. A file that
-    // gave fewer than it should have may have been cut while read.
-    const bool completo = inicio.longitud() == std::min<std::uint64_t>(tamanyo, VentanaInicial);
-    Formato resultado;
-    resultado.clase = completo ? Clase::NoMpeg : Clase::Desconocida;
-    return resultado;
+    return noMpeg(inicio, tamanyo);
 }
 
 Diferencia diferencia(const Formato &antes, const Formato &despues)

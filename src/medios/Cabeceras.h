@@ -43,9 +43,9 @@ private:
 };
 
 enum class Clase {
-    Desconocida, // could not be read, or too little of it to tell
+    Desconocida, // could not be read, or gave fewer bytes than it should have and showed nothing
     Vacia, // 0 bytes
-    NoMpeg, // read, and neither MPEG nor MP3
+    NoMpeg, // read, and neither MPEG nor MP3 (MP3 inside a WAV, AVI or MP4 included)
     Mp3, // MPEG audio frames (layers I, II or III), with or without tags
     FlujoDePrograma, // MPEG-1 or MPEG-2 program stream (pack headers)
     VideoElemental, // MPEG video with no container: a sequence header first
@@ -81,7 +81,7 @@ struct Video
     int codigoDeAspecto = 0; // aspect_ratio_information, 0 unknown
     bool terminaEnFin = false; // the last bytes are the end code 0x000001B9
     bool conScr = false; // a first and a last SCR were found
-    double primerScr = 0; // seconds
+    double primerScr = 0; // seconds, as read: the last can be the smaller when the clock wrapped
     double ultimoScr = 0;
 };
 
@@ -91,8 +91,12 @@ struct Formato
     Audio audio; // Mp3
     Video video; // FlujoDePrograma and VideoElemental
     int paqueteTs = 0; // FlujoDeTransporte: 188, or 192 with a time code
-    double duracion = -1; // seconds; negative when unknown
-    bool duracionEstimada = false; // from the size and the bitrate
+    // Seconds; negative when unknown. MP3: the VBR header's frames, or the
+    // audio's bytes at the first frame's bitrate. Program stream: from the
+    // first presentation stamp to the end of the last frame shown, or, with
+    // no stamps, last SCR less first. Unknown for the other kinds.
+    double duracion = -1;
+    bool duracionEstimada = false; // from the bitrate, or from the SCRs
 };
 
 // The most the reader asks a Fuente for, in all, per file.
