@@ -161,9 +161,13 @@ QString queDifiere(Diferencia diferencia, const QString &nombreA, const Formato 
     case Diferencia::Mp3YVideo:
     case Diferencia::Contenedor:
         return frase(QStringLiteral("es ") + queEs(a), QStringLiteral("es ") + queEs(b));
-    case Diferencia::VersionMpeg:
-        return frase(QStringLiteral("es ") + versionDelAudio(a.audio.version),
-                     QStringLiteral("es ") + versionDelAudio(b.audio.version));
+    case Diferencia::VersionMpeg: {
+        // Each version has rates of its own: the rate is what a user knows.
+        const auto version = [](const Formato &f) {
+            return QStringLiteral("es %1 a %2 Hz").arg(versionDelAudio(f.audio.version), conMiles(f.audio.frecuenciaHz));
+        };
+        return frase(version(a), version(b));
+    }
     case Diferencia::Capa:
         return frase(QStringLiteral("es de ") + capa(a.audio.capa), QStringLiteral("es de ") + capa(b.audio.capa));
     case Diferencia::Frecuencia:

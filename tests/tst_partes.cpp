@@ -147,7 +147,7 @@ void PruebaPartes::partesDistintasPreguntanAntesDeJuntar_data()
     const QByteArray estereo = mp3(1, 44100);
     QTest::newRow("version")
         << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(2, 22050, Modo::Mono)}} << ninguno
-        << "«a.mp3» es MPEG-1 y «b.mp3» es MPEG-2.";
+        << "«a.mp3» es MPEG-1 a 44.100 Hz y «b.mp3» es MPEG-2 a 22.050 Hz.";
     QTest::newRow("frecuencia")
         << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(1, 48000)}} << ninguno
         << "«a.mp3» está a 44.100 Hz y «b.mp3» está a 48.000 Hz.";
