@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What reading the parts' headers costs, on files already on the disk:
+//   tarviq_cabeceras --measure cache [--rounds N] FILE...
+//     per file and for all of them, with the files in the cache: what the
+//     window reads for each new entry, and the join again before it starts;
+//   tarviq_cabeceras --measure drop FILE...
+//     the files dropped on the list, as a user does: how long until every
+//     entry says what it holds, and the longest the window went without
+//     handling its events meanwhile (a timer due every millisecond);
+//   tarviq_cabeceras --measure thread FILE...
+//     the same files read on the window's own thread instead, one by one.
+// For the cold figures the caller drops the caches first, or puts the
+// files on a slow disk. Prints a table, a row a line: what it is, a tab, the
+// figure. Figures only: nothing is asserted.
+
+#include "Ayudantes.h"
+#include "Medida.h"
+#include "Partes.h"
+#include "Ventanas.h"
+#include "plataforma/Aplicacion.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The longest time, in milliseconds, that the event loop went without
+// serving a timer due every millisecond, from now until it is read.
+class VigiaDelBucle
+{
+public:
+    VigiaDelBucle()
+    {
+        reloj_.start();
+        temporizador_.setInterval(1);
+        temporizador_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&temporizador_, &QTimer::timeout, &temporizador_, [this] {
+            const qint64 ahora = reloj_.nsecsElapsed();
+            mayorNs_ = std::max(mayorNs_, ahora - ultimo_);
+            ultimo_ = ahora;
+        });
+        temporizador_.start();
+    }
+    double mayorEsperaMs()
+    {
+        const qint64 ahora = reloj_.nsecsElapsed();
+        return double(std::max(mayorNs_, ahora - ultimo_)) / 1e6;
+    }
+
+private:
+    QElapsedTimer reloj_;
+    QTimer temporizador_;
+    qint64 ultimo_ = 0;
+    qint64 mayorNs_ = 0;
+};
+
+void enLaCache(const QStringList &archivos, int rondas)
+{
+    // Each file read once before the rounds.
+    for (const QString &archivo : archivos)
+        (void)formatoDe(archivo);
+    std::vector<double> porArchivo;
+    std::vector<double> todos;
+    QList<Parte> partes;
+    for (int ronda = 0; ronda < rondas; ++ronda) {
+        partes.clear();
+        const Marca inicio;
+        for (const QString &archivo : archivos)
+            partes.append({archivo, formatoDe(archivo)});
+        const QString aviso = avisoDePartesDistintas(partes);
+        const double segundos = tiempoDesde(inicio).pared;
+        todos.push_back(segundos);
+        porArchivo.push_back(segundos / double(archivos.size()));
+        (void)aviso;
+    }
+    fila(QStringLiteral("files read and compared"), QString::number(archivos.size()));
+    fila(QStringLiteral("per file, in the cache (median, µs)"), conDecimales(mediana(porArchivo) * 1e6, 1));
+    fila(QStringLiteral("all of them (median, ms)"), conDecimales(mediana(todos) * 1e3, 2));
+    fila(QStringLiteral("all of them, fastest / slowest round (ms)"),
+         conDecimales(minimo(todos) * 1e3, 2) + QStringLiteral(" / ") + conDecimales(maximo(todos) * 1e3, 2));
+}
+
+// The drop, as the user's: the window reads on a thread of its own.
+void soltados(const QStringList &archivos)
+{
+    Ventanas ventanas;
+    ventanas.form1.show();
+    // The window's first paint is not the drop's.
+    while (!ventanas.form1.windowHandle() || !ventanas.form1.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ventanas.form1.repaint();
+    VigiaDelBucle vigia;
+    const Marca inicio;
+    soltarEnLaLista(archivos, ventanas.form1); // back once every entry is read
+    const double segundos = tiempoDesde(inicio).pared;
+    fila(QStringLiteral("drop of %1 files: until every entry is read (ms)").arg(archivos.size()),
+         conDecimales(segundos * 1e3, 1));
+    fila(QStringLiteral("drop of %1 files: longest wait of the window (ms)").arg(archivos.size()),
+         conDecimales(vigia.mayorEsperaMs(), 1));
+}
+
+// The same files read on the window's thread, one by one, with its events
+// handled between: what the window would go through without the thread.
+void enElHiloDeLaVentana(const QStringList &archivos)
+{
+    VigiaDelBucle vigia;
+    const Marca inicio;
+    for (const QString &archivo : archivos) {
+        (void)formatoDe(archivo);
+        QCoreApplication::processEvents();
+    }
+    const double segundos = tiempoDesde(inicio).pared;
+    fila(QStringLiteral("%1 files read on the window's thread: in all (ms)").arg(archivos.size()),
+         conDecimales(segundos * 1e3, 1));
+    fila(QStringLiteral("%1 files read on the window's thread: longest wait (ms)").arg(archivos.size()),
+         conDecimales(vigia.mayorEsperaMs(), 1));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    plataforma::antesDeLaAplicacion();
+    QApplication aplicacion(argc, argv);
+    QCommandLineParser opciones;
+    opciones.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds in the cache."), QStringLiteral("N"),
+                        QStringLiteral("5")});
+    opciones.addOption({QStringLiteral("measure"), QStringLiteral("cache, drop or thread."), QStringLiteral("WHAT"),
+                        QStringLiteral("cache")});
+    opciones.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The files to read."));
+    opciones.process(aplicacion);
+    const QStringList archivos = opciones.positionalArguments();
+    const QString que = opciones.value(QStringLiteral("measure"));
+    if (archivos.isEmpty())
+        opciones.showHelp(2);
+
+    if (que == QLatin1String("cache"))
+        enLaCache(archivos, std::max(1, opciones.value(QStringLiteral("rounds")).toInt()));
+    else if (que == QLatin1String("drop"))
+        soltados(archivos);
+    else if (que == QLatin1String("thread"))
+        enElHiloDeLaVentana(archivos);
+    else
+        opciones.showHelp(2);
+    return 0;
+}
