@@ -7,11 +7,14 @@
 // name@2x.png.
 
 #include "Ayudantes.h"
+#include "Muestras.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -52,5 +55,28 @@ int main(int argc, char *argv[])
             return 1;
         ventana->hide();
     }
-    return 0;
+
+    // The question before joining two MP3s that will not play as one.
+    while (lista()->count() > 0)
+        delete lista()->takeItem(0);
+    muestras::Mp3 estereo;
+    muestras::Mp3 mono;
+    mono.version = 2;
+    mono.frecuenciaHz = 22050;
+    mono.kbits = 64;
+    mono.modo = muestras::Modo::Mono;
+    escribirArchivo(videos.filePath(QStringLiteral("concierto-1.mp3")), muestras::mp3(estereo));
+    escribirArchivo(videos.filePath(QStringLiteral("concierto-2.mp3")), muestras::mp3(mono));
+    soltarEnLaLista({videos.filePath(QStringLiteral("concierto-1.mp3")), videos.filePath(QStringLiteral("concierto-2.mp3"))});
+    bool guardada = false;
+    QTimer::singleShot(0, &ventanas.form1, [&] {
+        auto *caja = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caja)
+            return;
+        QApplication::processEvents();
+        guardada = caja->grab().save(carpeta.filePath(QStringLiteral("partes-distintas") + terminacion));
+        caja->button(QMessageBox::No)->click();
+    });
+    ventanas.form1.Juntar(videos.filePath(QStringLiteral("concierto.mp3")));
+    return guardada ? 0 : 1;
 }
