@@ -408,7 +408,11 @@ void TForm1::rehusarDestinoEntreOrigenes(const QString &destino) const
 
 bool TForm1::partesAceptadas(const QStringList &origenes, const QString &destino)
 {
-    // Read here, on this thread: what is still queued would only be read twice.
+    // Read here, on this thread: what is still queued would only be read
+    // twice. A few small reads a file, but many files on a slow disk take
+    // a moment.
+    setCursor(Qt::WaitCursor);
+    const auto alTerminar = qScopeGuard([this] { unsetCursor(); });
     lecturaDeFormatos->abandonar();
     QList<Parte> partes;
     // An existing destination is the first part of the joined file.
