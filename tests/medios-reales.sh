@@ -36,6 +36,9 @@ tono() { echo -f lavfi -i "sine=frequency=440:sample_rate=$1"; }
     codificar $(tono 22050) -t 3 -ac 1 -c:a libmp3lame -b:a 32k -write_xing 0 mono.mp3
     codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -q:a 4 vbr.mp3
 }
+# Two MP3s joined as this program joins them: the first one's Info header
+# counts only its own frames.
+cat estereo.mp3 estereo.mp3 > unidos.mp3
 
 # What ffprobe reads of a clip's container and of its first stream of the
 # kind given (v or a).
@@ -53,3 +56,4 @@ describir svcd.mpg v
 describir estereo.mp3 a
 describir mono.mp3 a
 describir vbr.mp3 a
+describir unidos.mp3 a

@@ -351,23 +351,38 @@ void PruebaCabeceras::mp3_data()
     QTest::newRow("Xing mono MPEG-2") << poner(tramas("FF F3 80 C0", 208), 13, hex("58 69 6E 67 00 00 00 01 00 00 00 64"))
                                       << 20 << 3 << 22050 << Canales::Mono << 64 << true << 100u << false << false << 0
                                       << 100 * 576 / 22050.0 << false;
-    // VBRI: version, delay, quality, bytes, then frames, 32 bytes in.
-    QTest::newRow("VBRI") << poner(estereo, 36, hex("56 42 52 49 00 01 04 3B 00 50 00 01 00 00 00 00 00 C8")) << 10
+    // VBRI: version, delay, quality, bytes (the file's 2085), then frames, 32 bytes in.
+    QTest::newRow("VBRI") << poner(estereo, 36, hex("56 42 52 49 00 01 04 3B 00 50 00 00 08 25 00 00 00 C8")) << 10
                           << 3 << 44100 << Canales::Estereo << 128 << true << 200u << false << false << 0
                           << 200 * 1152 / 44100.0 << false;
-    // Counts that say nothing: the bitrate gives an estimate instead.
+    // A header with the frames (39) and the bytes (40 * 417) of a file:
+    // the same file twice, as this program joins them, has a second such
+    // header among its frames and twice the bytes. The frames the first
+    // header does not count are taken at the bitrate of those it does.
+    const QByteArray conBytes =
+        poner(tramas("FF FB 90 00", 417, 40), 36, hex("58 69 6E 67 00 00 00 03 00 00 00 27 00 00 41 28"));
+    QTest::newRow("Xing con sus bytes") << conBytes << 10 << 3 << 44100 << Canales::Estereo << 128 << true << 39u
+                                        << false << false << 0 << 39 * 1152 / 44100.0 << false;
+    QTest::newRow("Xing de dos MP3 unidos") << conBytes + conBytes << 10 << 3 << 44100 << Canales::Estereo << 128
+                                            << true << 39u << false << false << 0 << 79 * 1152 / 44100.0 << true;
+    QTest::newRow("Xing de un MP3 cortado") << conBytes.left(2 * 417 + 10) << 10 << 3 << 44100 << Canales::Estereo
+                                            << 128 << true << 39u << false << false << 0
+                                            << (417 + 10) / 417.0 * 1152 / 44100.0 << true;
+    // Counts that say nothing: the bitrate gives an estimate instead, the
+    // header's frame, which holds no sound, left out.
+    const double cuatro417 = 4 * 417 * 8 / 128000.0;
     QTest::newRow("Xing sin recuento") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 00")) << 10 << 3 << 44100
-                                       << Canales::Estereo << 128 << true << 0u << false << false << 0 << cinco417
+                                       << Canales::Estereo << 128 << true << 0u << false << false << 0 << cuatro417
                                        << true;
     QTest::newRow("Xing con 0 tramas") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 01 00 00 00 00")) << 10 << 3
                                        << 44100 << Canales::Estereo << 128 << true << 0u << false << false << 0
-                                       << cinco417 << true;
+                                       << cuatro417 << true;
     QTest::newRow("Xing con FFFFFFFF tramas") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 01 FF FF FF FF")) << 10
                                               << 3 << 44100 << Canales::Estereo << 128 << true << 0u << false << false
-                                              << 0 << cinco417 << true;
+                                              << 0 << cuatro417 << true;
     QTest::newRow("VBRI con FFFFFFFF tramas")
         << poner(estereo, 36, hex("56 42 52 49 00 01 04 3B 00 50 00 01 00 00 FF FF FF FF")) << 10 << 3 << 44100
-        << Canales::Estereo << 128 << true << 0u << false << false << 0 << cinco417 << true;
+        << Canales::Estereo << 128 << true << 0u << false << false << 0 << cuatro417 << true;
 }
 
 void PruebaCabeceras::mp3()
@@ -815,6 +830,7 @@ void PruebaCabeceras::mediosReales_data()
     QTest::newRow("MP3 44100 Hz estereo con Info") << "estereo.mp3" << true << false;
     QTest::newRow("MP3 22050 Hz mono sin cabecera") << "mono.mp3" << false << true;
     QTest::newRow("MP3 VBR con Xing") << "vbr.mp3" << true << false;
+    QTest::newRow("dos MP3 unidos") << "unidos.mp3" << true << true;
 }
 
 void PruebaCabeceras::mediosReales()

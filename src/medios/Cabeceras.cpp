@@ -292,30 +292,49 @@ std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t des
 }
 
 // The frame count of a Xing or Info header (LAME's, for VBR and CBR) or a
-// VBRI one, in the first frame of layer III. 0 and all ones are what some
-// encoders leave when they never came back to fill it.
-void leerCabeceraVbr(const Tramo &t, const PrimeraTrama &primera, Audio &audio)
+// VBRI one, in the first frame of layer III, and the bytes of the stream
+// it was written for, that frame's own included; 0 when not given. 0 and
+// all ones are what some encoders leave when they never came back to fill
+// them in.
+struct CabeceraVbr
+{
+    std::uint32_t tramas = 0;
+    std::uint32_t bytes = 0;
+};
+
+std::optional<CabeceraVbr> leerCabeceraVbr(const Tramo &t, const PrimeraTrama &primera)
 {
     const Trama &trama = primera.trama;
     if (trama.capa != 3)
-        return;
+        return std::nullopt;
     const bool mono = trama.canales == Canales::Mono;
     const int informacionLateral = trama.version == 10 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    std::uint32_t tramas = 0;
     const std::uint64_t xing = primera.posicion + 4 + (trama.crc ? 2 : 0) + informacionLateral;
     const std::uint64_t vbri = primera.posicion + 4 + 32;
+    const auto valor = [](std::uint32_t n) { return n == 0xFFFFFFFFu ? 0 : n; };
+    CabeceraVbr c;
     if (const unsigned char *b = t.get(xing, 8);
         b && (std::memcmp(b, "Xing", 4) == 0 || std::memcmp(b, "Info", 4) == 0)) {
-        audio.cabeceraVbr = true;
-        if ((be32(b + 4) & 1) != 0) {
-            if (const unsigned char *n = t.get(xing + 8, 4))
-                tramas = be32(n);
+        // The flags say which fields follow, in this order.
+        const std::uint32_t campos = be32(b + 4);
+        std::uint64_t p = xing + 8;
+        if ((campos & 1) != 0) {
+            if (const unsigned char *n = t.get(p, 4))
+                c.tramas = valor(be32(n));
+            p += 4;
         }
-    } else if (const unsigned char *v = t.get(vbri, 18); v && std::memcmp(v, "VBRI", 4) == 0) {
-        audio.cabeceraVbr = true;
-        tramas = be32(v + 14);
+        if ((campos & 2) != 0) {
+            if (const unsigned char *n = t.get(p, 4))
+                c.bytes = valor(be32(n));
+        }
+        return c;
     }
-    audio.tramas = tramas == 0xFFFFFFFFu ? 0 : tramas;
+    if (const unsigned char *v = t.get(vbri, 18); v && std::memcmp(v, "VBRI", 4) == 0) {
+        c.bytes = valor(be32(v + 10));
+        c.tramas = valor(be32(v + 14));
+        return c;
+    }
+    return std::nullopt;
 }
 
 // The size of an ID3v2 tag at `b`, header and footer included, or 0 when
@@ -786,16 +805,32 @@ ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Format
     a.canales = t.canales;
     a.kbits = t.kbits;
     a.inicioAudio = primera->posicion;
-    leerCabeceraVbr(*donde, *primera, a);
+    const auto vbr = leerCabeceraVbr(*donde, *primera);
+    a.cabeceraVbr = vbr.has_value();
+    a.tramas = vbr ? vbr->tramas : 0;
 
-    if (a.tramas != 0) {
-        f.duracion = double(a.tramas) * t.muestras / t.frecuenciaHz;
+    // The VBR header's frame carries no sound.
+    const std::uint64_t primeraLongitud = a.cabeceraVbr ? longitudDe(t, primera->libre) : 0;
+    const double bytes = double(finAudio - a.inicioAudio) - double(primeraLongitud);
+    const double porTrama = double(t.muestras) / t.frecuenciaHz;
+    if (a.tramas != 0 && vbr->bytes > primeraLongitud) {
+        // A header written for fewer bytes than the file has (MP3s joined
+        // end to end, this program's own work) or more (a file cut short)
+        // counts another file's frames: the rest is taken at its average
+        // bitrate. Tags at the end (APE, Lyrics3) fit in the slack.
+        const double escritos = double(vbr->bytes) - double(primeraLongitud);
+        f.duracion = a.tramas * porTrama;
+        if (std::abs(bytes - escritos) > escritos / 16 + 4096) {
+            f.duracion *= bytes / escritos;
+            f.duracionEstimada = true;
+        }
+    } else if (a.tramas != 0) {
+        f.duracion = a.tramas * porTrama;
     } else {
-        const double bytes = double(finAudio - a.inicioAudio);
         if (t.kbits != 0)
             f.duracion = bytes * 8 / (t.kbits * 1000.0);
         else
-            f.duracion = bytes / double(primera->libre) * t.muestras / t.frecuenciaHz;
+            f.duracion = bytes / double(primera->libre) * porTrama;
         f.duracionEstimada = true;
     }
     return ResultadoMp3::Si;

@@ -91,8 +91,10 @@ struct Formato
     Audio audio; // Mp3
     Video video; // FlujoDePrograma and VideoElemental
     int paqueteTs = 0; // FlujoDeTransporte: 188, or 192 with a time code
-    // Seconds; negative when unknown. MP3: the VBR header's frames, or the
-    // audio's bytes at the first frame's bitrate. Program stream: from the
+    // Seconds; negative when unknown. MP3: the VBR header's frames (scaled
+    // by the bytes, as an estimate, when the file has far more or fewer
+    // than the header says: MP3s joined end to end), or the audio's bytes
+    // at the first frame's bitrate. Program stream: from the
     // first presentation stamp to the end of the last frame shown, or, with
     // no stamps, last SCR less first. Unknown for the other kinds.
     double duracion = -1;
