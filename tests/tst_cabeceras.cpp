@@ -607,6 +607,9 @@ void PruebaCabeceras::entradasMalas_data()
     QTest::newRow("trama sin la siguiente") << tramas("FF FB 90 00", 417, 1) + QByteArray(300, '\0') << qint64(-1)
                                             << encogida << Clase::NoMpeg;
     // MPEG-1 and MPEG-2 frames by turns: none is followed by one like it.
+    // One frame, after bytes that are no tag, that ends where the file ends.
+    QTest::newRow("trama suelta hasta el final") << QByteArray("Notas de la grabacion\n") + tramas("FF FB 90 00", 417, 1)
+                                                 << qint64(-1) << encogida << Clase::NoMpeg;
     QTest::newRow("versiones alternas")
         << (tramas("FF FB 90 00", 417, 1) + tramas("FF F3 80 00", 208, 1)).repeated(2) + QByteArray(10, '\0')
         << qint64(-1) << encogida << Clase::NoMpeg;
@@ -841,9 +844,14 @@ void PruebaCabeceras::mediosReales()
     QFile motivo(carpeta.filePath(QStringLiteral("motivo.txt")));
     if (motivo.open(QIODevice::ReadOnly))
         QSKIP(qPrintable("no real clips: " + QString::fromUtf8(motivo.readAll()).trimmed()));
-    if (!carpeta.exists())
+    if (!carpeta.exists()) {
+#ifdef Q_OS_WIN
+        QSKIP(qPrintable("no real clips: " + carpeta.path()
+                         + " cannot be read (Wine reaches Linux's folders through drive Z:, which this prefix may lack)"));
+#endif
         QSKIP(qPrintable("no real clips: " + carpeta.path()
                          + " is not there (tests/medios-reales.sh makes it before this suite under ctest)"));
+    }
     QFile archivo(carpeta.filePath(clip));
     QFile cifras(carpeta.filePath(QFileInfo(clip).completeBaseName() + ".txt"));
     QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));

@@ -231,8 +231,12 @@ struct PrimeraTrama
 // Whether the frame at `p` starts MPEG audio: the frames after it, at the
 // lengths each gives, have headers of the same version, layer and rate, or
 // the audio ends right there (the file's end, or an ID3v1 tag). Two are
-// looked at when the bytes are there; one is enough when they run out.
-bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint64_t libre, std::uint64_t finAudio)
+// looked at when the bytes are there; one is enough when they run out. A
+// frame followed by none is taken only `solaAlPrincipio`, where the audio
+// starts: anywhere in a small file of random bytes, one in a few hundred
+// would end exactly at its end.
+bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint64_t libre, std::uint64_t finAudio,
+                bool solaAlPrincipio)
 {
     Trama actual = primera;
     int vistas = 0;
@@ -242,7 +246,7 @@ bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint
             return false;
         p += longitud;
         if (p >= finAudio)
-            return p == finAudio || vistas > 0;
+            return vistas > 0 || (p == finAudio && solaAlPrincipio);
         const unsigned char *b = t.get(p, 4);
         if (!b)
             return vistas > 0;
@@ -258,7 +262,7 @@ bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint
 // Free format: the unpadded length, from where the next header with the
 // same fields is, confirmed by the frames after it.
 std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, const Trama &primera,
-                                           std::uint64_t finAudio)
+                                           std::uint64_t finAudio, bool alPrincipio)
 {
     for (std::uint64_t q = p + MenorTramaLibre; q <= p + MayorTramaLibre; ++q) {
         const auto otra = leerTrama(t.get(q, 4));
@@ -266,7 +270,7 @@ std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, cons
             continue;
         const std::uint64_t distancia = q - p;
         const std::uint64_t libre = distancia - (primera.relleno ? ranura(primera) : 0);
-        if (libre >= MenorTramaLibre && confirmada(t, p, primera, libre, finAudio))
+        if (libre >= MenorTramaLibre && confirmada(t, p, primera, libre, finAudio, alPrincipio))
             return libre;
     }
     return std::nullopt;
@@ -280,11 +284,12 @@ std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t des
         const auto trama = leerTrama(t.get(p, 4));
         if (!trama)
             continue;
+        const bool alPrincipio = p == desde;
         if (trama->kbits != 0) {
-            if (confirmada(t, p, *trama, 0, finAudio))
+            if (confirmada(t, p, *trama, 0, finAudio, alPrincipio))
                 return PrimeraTrama{p, *trama, 0};
         } else if (libres++ < IntentosDeFormatoLibre) {
-            if (const auto libre = longitudLibre(t, p, *trama, finAudio))
+            if (const auto libre = longitudLibre(t, p, *trama, finAudio, alPrincipio))
                 return PrimeraTrama{p, *trama, *libre};
         }
     }
