@@ -720,10 +720,12 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     // to the end of the last one. The SCRs do not give it: they tell when
     // bytes reach the decoder, ahead of their pictures by the time its
     // buffer holds, and that lead differs at both ends. On the VCD and
-    // SVCD clips the tests make, the first SCR is 0 and the first picture
-    // is shown at 0.48 s; the last pack comes 0.14 s before the last
-    // picture's end: last-first SCR is 0.33 s and 0.49 s too long. So the
-    // presentation stamps are used, each frame's duration added at the end.
+    // SVCD clips the tests make, the first SCR is 0 and the first sound is
+    // played at 0.47 and 0.53 s, while the last pack comes only 0.14 and
+    // 0.04 s before the last picture ends: last-first SCR is 0.33 and
+    // 0.48 s too long. So the presentation stamps are used: the earliest
+    // at the start, the latest at the end with its frame's duration added
+    // (a picture, an MPEG audio frame, an AC-3 frame).
     if (principio.referencia && fin.referencia) {
         const std::int64_t desde = *principio.referencia;
         const std::int64_t hasta = *fin.referencia;
