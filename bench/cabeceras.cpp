@@ -22,7 +22,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QMimeData>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
@@ -86,22 +89,35 @@ void enLaCache(const QStringList &archivos, int rondas)
          conDecimales(minimo(todos) * 1e3, 2) + QStringLiteral(" / ") + conDecimales(maximo(todos) * 1e3, 2));
 }
 
-// The drop, as the user's: the window reads on a thread of its own.
+// The drop, as the user's: the window reads on a thread of its own. The
+// drop's own handling (it looks that each is a file, several times over as
+// the drag enters, moves and drops) is timed apart from the reading.
 void soltados(const QStringList &archivos)
 {
     Ventanas ventanas;
     ventanas.form1.show();
     // The window's first paint is not the drop's.
     while (!ventanas.form1.windowHandle() || !ventanas.form1.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ventanas.form1.repaint();
-    VigiaDelBucle vigia;
+    QList<QUrl> urls;
+    for (const QString &archivo : archivos)
+        urls << QUrl::fromLocalFile(archivo);
+    QMimeData datos;
+    datos.setUrls(urls);
+    QListWidget *const enLaLista = lista(&ventanas.form1);
+
     const Marca inicio;
-    soltarEnLaLista(archivos, ventanas.form1); // back once every entry is read
+    soltar(ventanas.form1, enLaLista->mapTo(&ventanas.form1, enLaLista->rect().center()), datos);
+    const double soltar = tiempoDesde(inicio).pared;
+    VigiaDelBucle vigia;
+    esperarLecturas(ventanas.form1);
     const double segundos = tiempoDesde(inicio).pared;
+    fila(QStringLiteral("drop of %1 files: the drop's own handling (ms)").arg(archivos.size()),
+         conDecimales(soltar * 1e3, 1));
     fila(QStringLiteral("drop of %1 files: until every entry is read (ms)").arg(archivos.size()),
          conDecimales(segundos * 1e3, 1));
-    fila(QStringLiteral("drop of %1 files: longest wait of the window (ms)").arg(archivos.size()),
+    fila(QStringLiteral("drop of %1 files: longest wait of the window meanwhile (ms)").arg(archivos.size()),
          conDecimales(vigia.mayorEsperaMs(), 1));
 }
 

@@ -31,13 +31,11 @@ void LecturaDeFormatos::pedir(quint64 id, const QString &ruta)
         &trabajador_,
         [this, numero, id, ruta] {
             QMutexLocker leyendo(&leyendo_);
-            if (numero < vigentesDesde_) {
-                --pendientes_;
-                return;
-            }
-            const medios::Formato formato = formatoDe(ruta);
+            const bool vigente = numero >= vigentesDesde_;
+            const medios::Formato formato = vigente ? formatoDe(ruta) : medios::Formato();
             leyendo.unlock();
-            // Given on this object's thread, unless it was dropped meanwhile.
+            // Every request ends on this object's thread, read or dropped,
+            // so whoever waits there for the last one is woken by it.
             QMetaObject::invokeMethod(
                 this,
                 [this, numero, id, formato] {

@@ -26,7 +26,8 @@ public:
     // Drops every file still queued and waits for the one being read, if
     // any: whoever calls it reads the files again itself.
     void abandonar();
-    // Whether a file is queued, being read, or its format not yet given.
+    // Whether a file is queued, being read, or its format not yet given:
+    // each request ends with an event on this object's thread.
     [[nodiscard]] bool ocupada() const { return pendientes_.load() > 0; }
 
 Q_SIGNALS:

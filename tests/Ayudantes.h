@@ -265,8 +265,9 @@ inline QWidget *ventanaLlamada(Ventanas &ventanas, const QString &nombre)
 inline void esperarLecturas(QWidget &ventana)
 {
     const auto *principal = qobject_cast<TForm1 *>(&ventana);
+    // Each file read ends with an event: waiting for events wakes for it.
     while (principal && principal->leyendoFormatos())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Soltado
