@@ -115,28 +115,23 @@ struct Programa
     bool conFin = true;
 };
 
+// MPEG-1's pack header starts '0010', MPEG-2's '01' and adds the SCR's
+// extension, a longer mux rate and a stuffing length.
 inline QByteArray cabeceraDePaquete(int mpeg, std::uint64_t scr)
 {
     Bits bits;
+    bits.poner(mpeg == 1 ? 0x2 : 0x1, mpeg == 1 ? 4 : 2);
+    bits.poner(scr >> 30, 3);
+    bits.poner(1, 1);
+    bits.poner((scr >> 15) & 0x7FFF, 15);
+    bits.poner(1, 1);
+    bits.poner(scr & 0x7FFF, 15);
+    bits.poner(1, 1);
     if (mpeg == 1) {
-        bits.poner(0x2, 4);
-        bits.poner(scr >> 30, 3);
-        bits.poner(1, 1);
-        bits.poner((scr >> 15) & 0x7FFF, 15);
-        bits.poner(1, 1);
-        bits.poner(scr & 0x7FFF, 15);
-        bits.poner(1, 1);
         bits.poner(1, 1);
         bits.poner(3528, 22); // mux rate, in units of 50 bytes a second
         bits.poner(1, 1);
     } else {
-        bits.poner(0x1, 2);
-        bits.poner(scr >> 30, 3);
-        bits.poner(1, 1);
-        bits.poner((scr >> 15) & 0x7FFF, 15);
-        bits.poner(1, 1);
-        bits.poner(scr & 0x7FFF, 15);
-        bits.poner(1, 1);
         bits.poner(0, 9); // SCR extension
         bits.poner(1, 1);
         bits.poner(6000, 22);
