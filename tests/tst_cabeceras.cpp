@@ -456,6 +456,19 @@ void PruebaCabeceras::flujoDePrograma_data()
     QTest::newRow("sin marcas, el SCR da la vuelta") << programa(true, Secuencia720, Vuelta - 3600, std::nullopt) << 2
                                                      << 1 << 720 << 576 << 25.0 << 2 << false
                                                      << (Vuelta - 3600) / 90000.0 << 3600 / 90000.0 << 0.08 << true;
+    // MPEG-2's SCR is 27 MHz: 300 ticks of its extension to one of the
+    // base, and it wraps as a whole.
+    QTest::newRow("sin marcas, el SCR de 27 MHz da la vuelta")
+        << paqueteMpeg2(Vuelta - 1, 299) + pes(0xE0, true, std::nullopt, Secuencia720 + Extension + Gop + Imagen)
+               + paqueteMpeg2(3600) + pes(0xE0, true, std::nullopt, Imagen)
+        << 2 << 2 << 720 << 576 << 25.0 << 2 << false << ((Vuelta - 1) * 300 + 299) / 27e6 << 0.04 << 0.04 + 1 / 27e6
+        << true;
+    // Found by the fuzzer: a pack header whose SCR and extension are all
+    // ones; an extension of 300 or more is no SCR, and the pack no pack.
+    QTest::newRow("extension del SCR de mas de 299") << hex("00 00 01 BA 7F FF FF FF FF FF FF FF FF F8")
+                                                            + programa(true, Secuencia720, Segundo, std::nullopt)
+                                                     << 2 << 1 << 720 << 576 << 25.0 << 2 << false << 1.0 << 1.08
+                                                     << 0.08 << true;
     // A VCD fills each 2324-byte sector: zeros between a packet and the next pack.
     {
         const QByteArray sector = QByteArray(2324, '\0');

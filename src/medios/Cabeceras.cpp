@@ -61,6 +61,8 @@ constexpr std::uint64_t MayorTamanyo = std::uint64_t(1) << 62;
 
 constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33; // where SCR and PTS wrap
 constexpr double Reloj90k = 90000.0;
+constexpr std::int64_t VueltaScr = Vuelta33 * 300; // the SCR with MPEG-2's extension, at 27 MHz
+constexpr double Reloj27M = 27e6;
 
 // Bytes of the file read from `inicio` on. Every look goes through get(),
 // which gives nothing past the bytes held: a length field from the file
@@ -417,8 +419,9 @@ std::optional<Secuencia> leerSecuencia(const Tramo &t, std::uint64_t p)
 struct Paquete
 {
     int mpeg = 0;
-    std::int64_t scr = 0; // in 90 kHz ticks
-    double extension = 0; // MPEG-2's 27 MHz part, in seconds
+    // In 27 MHz ticks: MPEG-2 counts 300 of them in its extension for each
+    // tick of the 90 kHz base; MPEG-1 has the base alone.
+    std::int64_t scr = 0;
     std::uint64_t longitud = 0;
 };
 
@@ -447,14 +450,18 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
         q.mpeg = 2;
         q.scr = std::int64_t((b[4] >> 3) & 0x07) << 30 | std::int64_t(b[4] & 0x03) << 28 | std::int64_t(b[5]) << 20
             | std::int64_t(b[6] >> 3) << 15 | std::int64_t(b[6] & 0x03) << 13 | std::int64_t(b[7]) << 5 | (b[8] >> 3);
-        q.extension = double((b[8] & 0x03) << 7 | b[9] >> 1) / 27e6;
+        const int extension = (b[8] & 0x03) << 7 | b[9] >> 1;
+        if (extension >= 300)
+            return std::nullopt;
+        q.scr = q.scr * 300 + extension;
         q.longitud = 14 + (b[13] & 0x07);
     } else if ((b[4] & 0xF0) == 0x20) {
         if (!marcadores(b, {{4, 0x01}, {6, 0x01}, {8, 0x01}, {9, 0x80}, {11, 0x01}}))
             return std::nullopt;
         q.mpeg = 1;
-        q.scr = std::int64_t((b[4] >> 1) & 0x07) << 30 | std::int64_t(b[5]) << 22 | std::int64_t(b[6] >> 1) << 15
-            | std::int64_t(b[7]) << 7 | (b[8] >> 1);
+        q.scr = (std::int64_t((b[4] >> 1) & 0x07) << 30 | std::int64_t(b[5]) << 22 | std::int64_t(b[6] >> 1) << 15
+                 | std::int64_t(b[7]) << 7 | (b[8] >> 1))
+            * 300;
         q.longitud = 12;
     } else {
         return std::nullopt;
@@ -713,8 +720,8 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
 
     if (principio.primerPaquete && fin.ultimoPaquete) {
         v.conScr = true;
-        v.primerScr = double(principio.primerPaquete->scr) / Reloj90k + principio.primerPaquete->extension;
-        v.ultimoScr = double(fin.ultimoPaquete->scr) / Reloj90k + fin.ultimoPaquete->extension;
+        v.primerScr = double(principio.primerPaquete->scr) / Reloj27M;
+        v.ultimoScr = double(fin.ultimoPaquete->scr) / Reloj27M;
     }
     // The duration is what a player shows: from the first frame presented
     // to the end of the last one. The SCRs do not give it: they tell when
@@ -743,10 +750,10 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     }
     // No stamps: the SCRs are the nearest there is, and only that.
     if (v.conScr) {
-        double segundos = v.ultimoScr - v.primerScr;
-        if (segundos < 0)
-            segundos += double(Vuelta33) / Reloj90k;
-        f.duracion = segundos;
+        std::int64_t ticks = (fin.ultimoPaquete->scr - principio.primerPaquete->scr) % VueltaScr;
+        if (ticks < 0)
+            ticks += VueltaScr;
+        f.duracion = double(ticks) / Reloj27M;
         f.duracionEstimada = true;
     }
     return true;
