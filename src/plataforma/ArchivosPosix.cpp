@@ -6,10 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
@@ -392,24 +395,105 @@ bool FileExists(const QString &ruta)
     return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
 }
 
+namespace {
+
+// The name a file is moved to while a cancel looks at it: in its own folder,
+// so that the move is a rename within one file system; hidden, so that a
+// file manager showing the folder does not flash it; and with 64 random
+// bits that no other program knows, so that nothing else is ever there.
+QByteArray nombreApartado()
+{
+    return ".tarviq-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+// Whether renameat2's answer means this file system (some FUSE ones) or
+// kernel has no RENAME_NOREPLACE, rather than that the rename failed.
+bool sinNoReplace(int codigo)
+{
+    return codigo == EINVAL || codigo == ENOSYS;
+}
+
+// Moves `desde` to `hasta`, both in `carpeta`, only if `hasta` is free.
+// Where the file system cannot promise that, a second name (a hard link)
+// is made instead, which never replaces a file either, and `desde` then
+// removed; only where it has no hard links either (exFAT) is the name
+// looked at and the rename made after it. 0, or the system's error number:
+// EEXIST when `hasta` is taken.
+int moverSinReemplazar(int carpeta, const char *desde, const char *hasta)
+{
+    if (::renameat2(carpeta, desde, carpeta, hasta, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!sinNoReplace(errno))
+        return errno;
+    if (::linkat(carpeta, desde, carpeta, hasta, 0) == 0)
+        return ::unlinkat(carpeta, desde, 0) == 0 ? 0 : errno;
+    if (errno == EEXIST)
+        return EEXIST;
+    struct stat datos {};
+    if (::fstatat(carpeta, hasta, &datos, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(carpeta, desde, carpeta, hasta) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
 {
-    if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
-        return fallo;
     // A destination named by a link was created at the link's end.
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nativo(ruta).constData(), nullptr),
                                                           &std::free);
-    struct stat datos {};
     // Nothing there any more is as good as removed.
-    if (!real || ::lstat(real.get(), &datos) != 0)
+    if (!real)
         return errno == ENOENT ? 0 : errno;
-    // Someone else's file in its place is not the join's to remove. The
-    // reservation still holds the created file, so no other file can have
-    // taken its number: device and inode tell. It is removed while still
-    // held, and the reservation let go of afterwards.
-    if (identidadDe(datos) != creado.identidad())
-        return 0;
-    return ::unlink(real.get()) == 0 || errno == ENOENT ? 0 : errno;
+    const QByteArray completo(real.get());
+    const qsizetype barra = completo.lastIndexOf('/');
+    const QByteArray nombre = completo.mid(barra + 1);
+    const int carpeta =
+        ::open(barra > 0 ? completo.left(barra).constData() : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (carpeta < 0)
+        return errno == ENOENT ? 0 : errno;
+    const auto cerrarCarpeta = qScopeGuard([carpeta] { ::close(carpeta); });
+    if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
+        return fallo;
+
+    // Looked at under its name and then removed by it, the file could be
+    // another by the time it goes: one renamed over the name in between.
+    // So the name is taken away first, whatever file it holds, and only
+    // then is that file looked at, under a name no one else knows: the
+    // join's own is removed, anyone else's put back. A file that takes the
+    // name meanwhile is never touched.
+    QByteArray apartado;
+    for (int intentos = 0;; ++intentos) {
+        apartado = nombreApartado();
+        if (::renameat2(carpeta, nombre.constData(), carpeta, apartado.constData(), RENAME_NOREPLACE) == 0)
+            break;
+        // Without RENAME_NOREPLACE a plain rename does: no other program
+        // knows the name, so there is nothing there to replace.
+        if (sinNoReplace(errno)
+            && ::renameat(carpeta, nombre.constData(), carpeta, apartado.constData()) == 0)
+            break;
+        if (errno == ENOENT)
+            return 0;
+        if (errno != EEXIST || intentos == 3)
+            return errno;
+    }
+    // The reservation still holds the created file, so no other file can
+    // have taken its number: device and inode tell.
+    struct stat datos {};
+    int codigo = ::fstatat(carpeta, apartado.constData(), &datos, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    if (codigo == 0 && identidadDe(datos) == creado.identidad()) {
+        if (::unlinkat(carpeta, apartado.constData(), 0) == 0)
+            return 0;
+        codigo = errno;
+    }
+    // Someone else's file is not the join's to remove, and the join's own,
+    // when it cannot be removed, stays where it was. Should yet another
+    // file have taken the name meanwhile, that one keeps it, and this one
+    // stays under the hidden name: no file is ever replaced.
+    const int alDevolver = moverSinReemplazar(carpeta, apartado.constData(), nombre.constData());
+    return codigo ? codigo : alDevolver;
 }
 
 bool mismoArchivo(const QString &a, const QString &b)
