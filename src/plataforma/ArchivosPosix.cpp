@@ -16,11 +16,15 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -538,6 +542,59 @@ bool esFat(const struct statfs &sistema, dev_t dispositivo)
     return sistema.f_type == FUSE_SUPER_MAGIC && tipoMontado(dispositivo) == "fuse.fusefat";
 }
 
+// Whether this process may fill the blocks that ext2, ext3 and ext4 keep
+// for root: the kernel lets root (the reserve's owner, unless tune2fs gave
+// it to another user or group, which statfs does not tell) and any process
+// with CAP_SYS_RESOURCE.
+bool usaLaReservaDeRoot()
+{
+    if (::geteuid() == 0)
+        return true;
+    __user_cap_header_struct cabecera {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capacidades[_LINUX_CAPABILITY_U32S_3] {};
+    return ::syscall(SYS_capget, &cabecera, capacidades) == 0
+        && (capacidades[CAP_TO_INDEX(CAP_SYS_RESOURCE)].effective & CAP_TO_MASK(CAP_SYS_RESOURCE)) != 0;
+}
+
+// Whether the kernel's copy of `origen` into a file in `carpeta`, in
+// blocks of `bloque` bytes from `posicion` on, would share blocks: asked of
+// the file system itself, by sharing the source's first blocks at that
+// position with a file that has no name and is gone once closed. A file
+// system that cannot share, another file system, a position or a block
+// size it cannot share at, all answer no.
+bool compartiriaBloques(const QByteArray &carpeta, const QString &origen, qint64 posicion, qint64 bloque)
+{
+    if (!copiaEnNucleoPermitida)
+        return false;
+    const QByteArray nombre = nativo(origen);
+    if (nombre.isEmpty())
+        return false;
+    const int fuente = ::open(nombre.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fuente < 0)
+        return false;
+    const auto cerrarFuente = qScopeGuard([fuente] { ::close(fuente); });
+    const int prueba = ::open(carpeta.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (prueba < 0)
+        return false;
+    const auto cerrarPrueba = qScopeGuard([prueba] { ::close(prueba); });
+    struct stat datos {};
+    struct statvfs sistema {};
+    if (::fstat(fuente, &datos) != 0 || !S_ISREG(datos.st_mode) || ::fstatvfs(prueba, &sistema) != 0
+        || sistema.f_bsize == 0)
+        return false;
+    // The kernel shares whole blocks of the file system, as many as fit in
+    // one of the join's.
+    const qint64 compartibles = bloque / qint64(sistema.f_bsize) * qint64(sistema.f_bsize);
+    if (compartibles == 0 || datos.st_size < compartibles)
+        return false;
+    file_clone_range rango {};
+    rango.src_fd = fuente;
+    rango.src_offset = 0;
+    rango.src_length = quint64(compartibles);
+    rango.dest_offset = quint64(posicion);
+    return ::ioctl(prueba, FICLONERANGE, &rango) == 0;
+}
+
 } // namespace
 
 CabidaDelDestino cabidaDelDestino(const QString &destino)
@@ -548,11 +605,20 @@ CabidaDelDestino cabidaDelDestino(const QString &destino)
         return cabida;
     // Asked of the file itself, or of the folder it will be created in.
     QByteArray donde = nombre;
+    // The folder that holds it, or will: a copy would share blocks there.
+    QByteArray carpeta;
+    const auto carpetaDe = [](const QByteArray &ruta) {
+        const qsizetype barra = ruta.lastIndexOf('/');
+        return barra < 0 ? QByteArray(".") : ruta.left(std::max<qsizetype>(barra, 1));
+    };
     struct stat datos {};
     if (::stat(nombre.constData(), &datos) == 0) {
         if (!S_ISREG(datos.st_mode))
             return cabida;
         cabida.longitud = datos.st_size;
+        // Through a link, the folder at its end.
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nombre.constData(), nullptr), &std::free);
+        carpeta = carpetaDe(real ? QByteArray(real.get()) : nombre);
     } else {
         for (int enlaces = 0; enlaces < EnlacesSeguidos; ++enlaces) {
             const QByteArray adonde = adondeLlevaElEnlaceRoto(nombre);
@@ -560,22 +626,34 @@ CabidaDelDestino cabidaDelDestino(const QString &destino)
                 break;
             nombre = adonde;
         }
-        const qsizetype barra = nombre.lastIndexOf('/');
-        donde = barra < 0 ? QByteArray(".") : nombre.left(std::max<qsizetype>(barra, 1));
+        donde = carpeta = carpetaDe(nombre);
     }
     struct statvfs espacio {};
     struct statfs sistema {};
     if (::statvfs(donde.constData(), &espacio) != 0 || ::statfs(donde.constData(), &sistema) != 0
         || ::stat(donde.constData(), &datos) != 0)
         return cabida;
+    // A full CD or a read-only image reports no room: that is not why
+    // nothing can be written there.
+    cabida.soloLectura = (espacio.f_flag & ST_RDONLY) != 0;
     // fusefat and some network file systems report no blocks at all.
     if (espacio.f_blocks > 0 && espacio.f_frsize > 0) {
+        // ext2, ext3 and ext4 keep some blocks for root (5 % by default),
+        // which f_bavail leaves out and f_bfree counts, with a little that
+        // ext4 keeps for its own records: a join that close to the edge
+        // still fills the disk, and says so. Elsewhere f_bfree may count
+        // room no file can have (btrfs's metadata): f_bavail.
+        const bool reservaDeRoot = sistema.f_type == EXT4_SUPER_MAGIC && usaLaReservaDeRoot();
+        const quint64 bloques = reservaDeRoot ? espacio.f_bfree : espacio.f_bavail;
         constexpr auto Mayor = quint64(std::numeric_limits<qint64>::max());
         const quint64 bloque = espacio.f_frsize;
-        cabida.libre = qint64(quint64(espacio.f_bavail) > Mayor / bloque ? Mayor : espacio.f_bavail * bloque);
+        cabida.libre = qint64(bloques > Mayor / bloque ? Mayor : bloques * bloque);
     }
     if (esFat(sistema, datos.st_dev))
         cabida.mayorArchivo = MayorArchivoEnFat;
+    cabida.comparteBloques = [carpeta](const QString &origen, qint64 posicion, qint64 bloque) {
+        return compartiriaBloques(carpeta, origen, posicion, bloque);
+    };
     return cabida;
 }
 
