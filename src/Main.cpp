@@ -460,7 +460,7 @@ void TForm1::Juntar(const QString &destino)
     QStringList origenes;
     for (int i = 0; i < Lista->count(); ++i)
         origenes << Lista->item(i)->text();
-    plataforma::comprobarQueCabe(origenes, destino);
+    plataforma::comprobarQueCabe(origenes, destino, TamanyoBloque);
     if (!partesAceptadas(origenes, destino))
         return;
 
