@@ -136,9 +136,14 @@ oir() {
     IFS= read -r -t 60 -u "$salida" linea || fallo "no word from the program within 60 s, or it ended (waiting for $1)"
     echo "$linea"
 }
-# Clicks the main window's button $1; then, once it is over, the list must
-# hold the entries $2...
-pulsar() { echo "pulsa $1" >&"$entrada"; }
+# Clicks the main window's button $1, once the last dialog has left the
+# screen: the portal answers before its backend takes its dialog away, and
+# a dialog still going would be taken for the next. Then, once it is
+# over, the list must hold the entries $2...
+pulsar() {
+    hasta sin_dialogo || fallo "a dialog of $clase stayed on the screen"
+    echo "pulsa $1" >&"$entrada"
+}
 lista_tras_el_clic() {
     local esperada=lista: linea entrada_
     for entrada_ in "$@"; do esperada+=$'\t'$entrada_; done
@@ -167,6 +172,7 @@ sin_titulo() {
     done
     return 1
 }
+sin_dialogo() { ! sin_titulo > /dev/null; }
 con_teclado() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$1" ]; }
 dialogo() {
     local id
