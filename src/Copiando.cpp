@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Copiando.h"
 
-#include "Main.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Teclado.h"
 
 #include <QCloseEvent>
 
 TProgreso *Progreso = nullptr;
+bool Cancelado = false;
 
 TProgreso::TProgreso(QWidget *parent)
     : QWidget(parent)

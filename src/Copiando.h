@@ -26,3 +26,5 @@ protected:
 };
 
 extern TProgreso *Progreso;
+// The cancel request: raised by "Cancelar", read and cleared by the join.
+extern bool Cancelado;

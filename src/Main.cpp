@@ -31,7 +31,6 @@ using plataforma::ArchivoBloques;
 using plataforma::DeleteFile;
 
 TForm1 *Form1 = nullptr;
-bool Cancelado = false;
 
 namespace {
 

@@ -79,5 +79,3 @@ private:
 };
 
 extern TForm1 *Form1;
-// The cancel request: raised by "Cancelar", read and cleared by the join.
-extern bool Cancelado;
