@@ -118,6 +118,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Help opens through xdg-open; the standard dialogs speak Spanish with Qt's
 # translations; the windows were laid out for metrics these fonts match; on
-# a Wayland session Qt's Wayland plugin runs the program natively.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-liberation2, qt6-wayland")
+# a Wayland session Qt's Wayland plugin runs the program natively; under
+# GNOME, Xfce, Cinnamon and MATE Qt's GTK theme gives GTK's file dialogs.
+# Qt's portal theme gives the desktop portal's dialogs to whoever asks for
+# it with QT_QPA_PLATFORMTHEME=xdgdesktopportal.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, qt6-translations-l10n, fonts-liberation2, qt6-wayland, qt6-gtk-platformtheme")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-xdgdesktopportal-platformtheme")
 include(CPack)

@@ -20,14 +20,19 @@ paquetes=(
 paquetes_del_paquete=(dpkg-dev file)
 # scripts/test: the package and its checks (desktop-file-validate,
 # lintian on the .deb, appstreamcli on its metainfo), the window suites
-# once more on a real X server and under a Wayland compositor, and the
-# file systems the join's destination is tried on: xfs and btrfs images,
-# ext4 and exFAT through FUSE, and FAT32 (through FUSE where the kernel
-# has no FAT of its own); ffmpeg makes the real clips the header reader
-# is checked on, and its ffprobe their figures.
+# once more on a real X server and under a Wayland compositor, GTK's file
+# dialogs played by a person, from Qt's GTK theme and through the desktop
+# portal (a window manager, keys and clicks, a session bus, and what a
+# screen reader reads of the dialog), and the file systems the join's
+# destination is tried on: xfs and btrfs images, ext4 and exFAT through
+# FUSE, and FAT32 (through FUSE where the kernel has no FAT of its own);
+# ffmpeg makes the real clips the header reader is checked on, and its
+# ffprobe their figures.
 paquetes_de_prueba=(
     "${paquetes_del_paquete[@]}" desktop-file-utils lintian appstream
     xvfb weston
+    qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme xdg-desktop-portal-gtk
+    openbox xdotool dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     xfsprogs btrfs-progs fuse2fs exfat-fuse exfatprogs dosfstools fusefat
     ffmpeg
 )

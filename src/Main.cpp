@@ -43,20 +43,27 @@ const QString ArchivoAyuda = QStringLiteral("Ayuda.txt");
 
 // Filters are written "description|pattern;pattern|description|...". Qt's
 // dialog wants "description (pattern pattern)"; the details stay hidden so
-// the user sees the descriptions as written.
+// the user sees the descriptions as written. Each pattern is given in
+// capitals too: GTK's dialog tells names apart by case, and would neither
+// show nor take VIDEO.MPG, as cameras and Windows programs name files.
 QStringList filtrosQt(const QString &filtros)
 {
     const QStringList partes = filtros.split(QLatin1Char('|'));
     QStringList resultado;
     for (qsizetype i = 0; i + 1 < partes.size(); i += 2) {
-        QString patrones = partes[i + 1];
-        resultado << partes[i] + QStringLiteral(" (") + patrones.replace(QLatin1Char(';'), QLatin1Char(' '))
-                         + QLatin1Char(')');
+        QStringList patrones;
+        for (const QString &patron : partes[i + 1].split(QLatin1Char(';'))) {
+            patrones << patron;
+            if (patron.toUpper() != patron)
+                patrones << patron.toUpper();
+        }
+        resultado << partes[i] + QStringLiteral(" (") + patrones.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return resultado;
 }
 
-// "(*.mpg) (*.mpg)" -> "mpg": the extension a name typed without one gets.
+// "(*.mpg) (*.mpg *.MPG)" -> "mpg": the extension a name typed without one
+// gets.
 QString extensionDelFiltro(const QString &filtro)
 {
     const QString patron = filtro.section(QLatin1Char('('), -1).section(QLatin1Char(' '), 0, 0);
@@ -198,8 +205,6 @@ void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, plataforma::D
 
 TForm1::TForm1(QWidget *parent)
     : QWidget(parent)
-    , DAbrir(new QFileDialog(this))
-    , DGuardar(new QFileDialog(this))
     , lecturaDeFormatos(new LecturaDeFormatos(this))
 {
     setupUi(this);
@@ -208,23 +213,6 @@ TForm1::TForm1(QWidget *parent)
                    | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
     plataforma::mostrarJpeg(*Image1, QStringLiteral(":/banner.jpg"));
-
-    // The system's own dialogs where its users expect them (Windows), Qt's
-    // elsewhere, so that they behave alike on every Linux desktop.
-    const QFileDialog::Options propias =
-        plataforma::dialogosDelSistema() ? QFileDialog::Options() : QFileDialog::DontUseNativeDialog;
-    DAbrir->setObjectName(QStringLiteral("DAbrir"));
-    DAbrir->setOptions(propias | QFileDialog::HideNameFilterDetails);
-    DAbrir->setFileMode(QFileDialog::ExistingFiles);
-    DAbrir->setNameFilters(filtrosQt(FiltroAbrir));
-    DAbrir->setDirectory(QDir::homePath());
-
-    DGuardar->setObjectName(QStringLiteral("DGuardar"));
-    DGuardar->setOptions(propias | QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
-    DGuardar->setAcceptMode(QFileDialog::AcceptSave);
-    DGuardar->setFileMode(QFileDialog::AnyFile);
-    DGuardar->setNameFilters(filtrosQt(FiltroGuardar));
-    DGuardar->setDirectory(QDir::homePath());
 
     alPulsar(Anyadir, this, &TForm1::AnyadirClick);
     alPulsar(Eliminar, this, &TForm1::EliminarClick);
@@ -306,11 +294,45 @@ bool TForm1::leyendoFormatos() const
     return lecturaDeFormatos->ocupada();
 }
 
+// No option keeps Qt's own dialogs: the user gets the desktop's wherever
+// Qt can show them (Windows'; on Linux GTK's under GNOME, Xfce, Cinnamon
+// and MATE, or the desktop portal's), and Qt's own elsewhere. They are made
+// when first used, not with the window: Qt's theme for the portal learns
+// whether there is one only once the main loop runs, and a dialog made
+// before that would never go through it.
+QFileDialog &TForm1::dialogoAbrir()
+{
+    if (!DAbrir) {
+        DAbrir = new QFileDialog(this);
+        DAbrir->setObjectName(QStringLiteral("DAbrir"));
+        DAbrir->setOptions(QFileDialog::HideNameFilterDetails);
+        DAbrir->setFileMode(QFileDialog::ExistingFiles);
+        DAbrir->setNameFilters(filtrosQt(FiltroAbrir));
+        DAbrir->setDirectory(QDir::homePath());
+    }
+    return *DAbrir;
+}
+
+QFileDialog &TForm1::dialogoGuardar()
+{
+    if (!DGuardar) {
+        DGuardar = new QFileDialog(this);
+        DGuardar->setObjectName(QStringLiteral("DGuardar"));
+        DGuardar->setOptions(QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
+        DGuardar->setAcceptMode(QFileDialog::AcceptSave);
+        DGuardar->setFileMode(QFileDialog::AnyFile);
+        DGuardar->setNameFilters(filtrosQt(FiltroGuardar));
+        DGuardar->setDirectory(QDir::homePath());
+    }
+    return *DGuardar;
+}
+
 void TForm1::AnyadirClick()
 {
-    if (DAbrir->exec() != QDialog::Accepted)
+    QFileDialog &dialogo = dialogoAbrir();
+    if (dialogo.exec() != QDialog::Accepted)
         return;
-    anyadirALaLista(DAbrir->selectedFiles());
+    anyadirALaLista(dialogo.selectedFiles());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent *evento)
@@ -371,10 +393,11 @@ void TForm1::GuardarClick()
     // has the files open.
     if (juntando)
         return;
-    if (DGuardar->exec() != QDialog::Accepted)
+    QFileDialog &dialogo = dialogoGuardar();
+    if (dialogo.exec() != QDialog::Accepted)
         return;
-    const QString extension = extensionDelFiltro(DGuardar->selectedNameFilter());
-    Juntar(conExtension(DGuardar->selectedFiles().value(0), extension));
+    const QString extension = extensionDelFiltro(dialogo.selectedNameFilter());
+    Juntar(conExtension(dialogo.selectedFiles().value(0), extension));
 }
 
 void TForm1::AyudaClick()
@@ -437,7 +460,7 @@ void TForm1::Juntar(const QString &destino)
     QStringList origenes;
     for (int i = 0; i < Lista->count(); ++i)
         origenes << Lista->item(i)->text();
-    plataforma::comprobarQueCabe(origenes, destino);
+    plataforma::comprobarQueCabe(origenes, destino, TamanyoBloque);
     if (!partesAceptadas(origenes, destino))
         return;
 

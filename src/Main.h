@@ -70,8 +70,13 @@ private:
     // carry it step by step.
     void moverElegida(int desde, int hasta);
 
-    QFileDialog *const DAbrir;
-    QFileDialog *const DGuardar;
+    // The open and save dialogs, made at their first use and kept, with
+    // the folder and the filter the user left them in.
+    QFileDialog &dialogoAbrir();
+    QFileDialog &dialogoGuardar();
+
+    QFileDialog *DAbrir = nullptr;
+    QFileDialog *DGuardar = nullptr;
     LecturaDeFormatos *const lecturaDeFormatos;
     // Tells the entries apart for the formats read away from the window.
     quint64 siguienteEntrada = 0;

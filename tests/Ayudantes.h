@@ -39,7 +39,9 @@
 #include <functional>
 
 // The suites drive Qt's own file dialogs, typed into the same way on every
-// system; a Windows user gets the system's own (see dialogosDelSistema).
+// system and desktop. A user gets the desktop's own wherever it offers
+// them: tests/instalador-windows.sh plays the user at Windows', and
+// tests/dialogos-gtk.sh at GTK's.
 inline const bool dialogosDeQt = [] {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     return true;

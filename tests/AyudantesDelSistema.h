@@ -163,4 +163,31 @@ private:
     bool activo_ = false;
 };
 
+// Root's thread as the user nobody while this lives, and root again after:
+// without root's capabilities, and held to a user's limits. Only this
+// thread changes (the raw system call: the C library's changes them all),
+// and only its user: it keeps root's groups. Does nothing for other users.
+class ComoOtroUsuario
+{
+public:
+    ComoOtroUsuario()
+    {
+        if (::geteuid() == 0)
+            activo_ = ::syscall(SYS_setresuid, -1, Nadie, -1) == 0;
+    }
+    ~ComoOtroUsuario()
+    {
+        if (activo_)
+            ::syscall(SYS_setresuid, -1, 0, -1);
+    }
+    ComoOtroUsuario(const ComoOtroUsuario &) = delete;
+    ComoOtroUsuario &operator=(const ComoOtroUsuario &) = delete;
+
+    bool vale() const { return ::geteuid() == Nadie; }
+
+private:
+    static constexpr uid_t Nadie = 65534;
+    bool activo_ = false;
+};
+
 #endif

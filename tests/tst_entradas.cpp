@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -48,6 +49,29 @@ QString montarTmpfs(const QString &carpeta, const QByteArray &opciones)
 // Major and minor numbers of the kernel's devices that a test makes nodes of.
 constexpr unsigned Memoria = 1, Nulo = 3, Lleno = 7;
 
+// Where root's tools are, even when the tests' PATH leaves them out.
+QString programa(const QString &nombre)
+{
+    const QString enElCamino = QStandardPaths::findExecutable(nombre);
+    return enElCamino.isEmpty()
+        ? QStandardPaths::findExecutable(nombre, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+        : enElCamino;
+}
+
+// Runs a tool to its end: empty when it did well, otherwise what it said.
+QString ejecutar(const QString &nombre, const QStringList &argumentos)
+{
+    QProcess proceso;
+    proceso.setProcessChannelMode(QProcess::MergedChannels);
+    proceso.start(programa(nombre), argumentos);
+    if (proceso.waitForFinished(60000) && proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0)
+        return QString();
+    const QString dijo = QString::fromLocal8Bit(proceso.readAll()).simplified();
+    return QStringLiteral("%1: %2").arg(nombre, dijo.isEmpty() ? proceso.errorString() : dijo);
+}
+
+constexpr qint64 Mib = 1024 * 1024;
+
 } // namespace
 
 class PruebaEntradas : public QObject
@@ -77,6 +101,10 @@ private Q_SLOTS:
     void juntaQueNoCabe();
     void destinoEnFat_data();
     void destinoEnFat();
+    void origenesQueElNucleoComparte_data();
+    void origenesQueElNucleoComparte();
+    void reservaDeRoot_data();
+    void reservaDeRoot();
     void milOrigenes();
 
 private:
@@ -98,6 +126,17 @@ private:
     // A FAT32 file system mounted on `dentro`: the kernel's, else fusefat's.
     // Empty when mounted; otherwise why it could not be.
     QString montarFat(const QString &dentro);
+    // A file system of the kind `sistema` (xfs, btrfs, ext4), made by its
+    // mkfs with `opciones` in an image of `tamanyo` bytes and mounted on
+    // `dentro` through a loop device. Empty when mounted; otherwise why it
+    // could not be.
+    QString montarImagen(const QString &sistema, const QStringList &opciones, qint64 tamanyo, const QString &dentro);
+    // Joins what is listed to `destino`, which holds `previo` first unless
+    // that is null: refused with `rehusado` before the destination's path,
+    // touching no file, or, when that is empty, run to its end with `todo`
+    // appended.
+    void comprobarJunta(const QString &destino, const QByteArray &previo, const QByteArray &todo,
+                        const QString &rehusado);
     // A device node of the kernel's device `menor`, made in a file system
     // mounted for the test, so nothing the join does reaches the machine's
     // own /dev. Empty when it cannot be made; `sinMontajes` then says why.
@@ -257,17 +296,23 @@ void PruebaEntradas::destinoQueNoSePuedeEscribir_data()
 {
     QTest::addColumn<QString>("destino");
     QTest::addColumn<QByteArray>("previo"); // null: the destination does not exist
-    QTest::addColumn<QString>("deSoloLectura"); // "archivo", "carpeta" or "sistema"
-    QTest::addColumn<QString>("texto");
+    // "archivo", "carpeta", "sistema", or "sistema lleno": a file system
+    // with no room left, which then says it has none.
+    QTest::addColumn<QString>("deSoloLectura");
+    QTest::addColumn<QString>("texto"); // "<destino>" stands for the destination's path
 
     const QByteArray loQueHabia("lo que habia");
+    const QString enSoloLectura =
+        QStringLiteral("El destino está en un sistema de archivos de solo lectura: <destino>.");
     QTest::newRow("archivo de solo lectura") << "leer.mpg" << loQueHabia << "archivo" << "File access denied.";
     QTest::newRow("nuevo en una carpeta de solo lectura")
         << "montaje/nuevo.mpg" << QByteArray() << "carpeta" << "File access denied.";
     QTest::newRow("nuevo en un sistema de archivos de solo lectura")
-        << "montaje/nuevo.mpg" << QByteArray() << "sistema" << "File access denied.";
+        << "montaje/nuevo.mpg" << QByteArray() << "sistema" << enSoloLectura;
     QTest::newRow("existente en un sistema de archivos de solo lectura")
-        << "montaje/viejo.mpg" << loQueHabia << "sistema" << "File access denied.";
+        << "montaje/viejo.mpg" << loQueHabia << "sistema" << enSoloLectura;
+    QTest::newRow("nuevo en un sistema de archivos lleno y de solo lectura")
+        << "montaje/nuevo.mpg" << QByteArray() << "sistema lleno" << enSoloLectura;
 }
 
 void PruebaEntradas::destinoQueNoSePuedeEscribir()
@@ -279,7 +324,8 @@ void PruebaEntradas::destinoQueNoSePuedeEscribir()
 
     const QString rutaDestino = ruta(destino);
     const QString dentro = QFileInfo(rutaDestino).absolutePath();
-    if (deSoloLectura == QLatin1String("sistema")) {
+    const bool sistema = deSoloLectura.startsWith(QLatin1String("sistema"));
+    if (sistema) {
         if (!sinMontajes.isEmpty())
             QSKIP(qPrintable(sinMontajes));
         const QString fallo = montarTmpfs(dentro, "size=1m");
@@ -288,6 +334,14 @@ void PruebaEntradas::destinoQueNoSePuedeEscribir()
     QVERIFY(QDir().mkpath(dentro));
     if (!previo.isNull())
         escribirArchivo(rutaDestino, previo);
+    if (deSoloLectura == QLatin1String("sistema lleno")) {
+        QFile relleno(dentro + QStringLiteral("/relleno"));
+        QVERIFY(relleno.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (relleno.write(QByteArray(4096, 'x')) > 0) {
+        }
+        relleno.close();
+        QCOMPARE(QStorageInfo(dentro).bytesAvailable(), 0);
+    }
     if (deSoloLectura == QLatin1String("archivo"))
         QVERIFY(QFile::setPermissions(rutaDestino, QFileDevice::ReadOwner | QFileDevice::ReadOther));
     if (deSoloLectura == QLatin1String("carpeta"))
@@ -295,7 +349,7 @@ void PruebaEntradas::destinoQueNoSePuedeEscribir()
     const auto abrirLaCarpeta = qScopeGuard([&] {
         QFile::setPermissions(dentro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     });
-    if (deSoloLectura == QLatin1String("sistema"))
+    if (sistema)
         QCOMPARE(::mount(nullptr, QFile::encodeName(dentro).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
                  0);
     listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg")});
@@ -306,7 +360,7 @@ void PruebaEntradas::destinoQueNoSePuedeEscribir()
         QVERIFY(comoUnUsuario.vale());
         cajas = juntar(rutaDestino);
     }
-    comprobarError(cajas, texto);
+    comprobarError(cajas, texto.replace(QStringLiteral("<destino>"), visto(rutaDestino)));
     QCOMPARE(QFile::exists(rutaDestino), !previo.isNull());
     QCOMPARE(leerArchivo(rutaDestino), previo);
     comprobarQueLaSiguienteTermina();
@@ -647,7 +701,12 @@ void PruebaEntradas::juntarSegunElSitio(const QString &destino, const QByteArray
     }
     if (!grandes.isEmpty())
         QVERIFY(soltarEnLaLista(grandes).aceptadoAlSoltar);
+    comprobarJunta(destino, previo, todo, rehusado);
+}
 
+void PruebaEntradas::comprobarJunta(const QString &destino, const QByteArray &previo, const QByteArray &todo,
+                                    const QString &rehusado)
+{
     // A join that is wrongly let start is cancelled at its first block, so
     // that a failing run stays short.
     QStringList hechas;
@@ -673,22 +732,6 @@ void PruebaEntradas::juntarSegunElSitio(const QString &destino, const QByteArray
 
 QString PruebaEntradas::montarFat(const QString &dentro)
 {
-    // Where root's tools are, even when the tests' PATH leaves them out.
-    const auto programa = [](const QString &nombre) {
-        const QString enElCamino = QStandardPaths::findExecutable(nombre);
-        return enElCamino.isEmpty()
-            ? QStandardPaths::findExecutable(nombre, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
-            : enElCamino;
-    };
-    const auto ejecutar = [&](const QString &nombre, const QStringList &argumentos) {
-        QProcess proceso;
-        proceso.setProcessChannelMode(QProcess::MergedChannels);
-        proceso.start(programa(nombre), argumentos);
-        if (proceso.waitForFinished(60000) && proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0)
-            return QString();
-        const QString dijo = QString::fromLocal8Bit(proceso.readAll()).simplified();
-        return QStringLiteral("%1: %2").arg(nombre, dijo.isEmpty() ? proceso.errorString() : dijo);
-    };
     if (programa(QStringLiteral("mkfs.vfat")).isEmpty())
         return QStringLiteral("no FAT file system to mount: mkfs.vfat not found (package dosfstools)");
     // On the disk, with holes: it takes a few megabytes.
@@ -717,6 +760,154 @@ QString PruebaEntradas::montarFat(const QString &dentro)
     if (!porFuse.isEmpty())
         return QStringLiteral("no FAT file system here: %1; %2").arg(delNucleo, porFuse);
     return {};
+}
+
+QString PruebaEntradas::montarImagen(const QString &sistema, const QStringList &opciones, qint64 tamanyo,
+                                     const QString &dentro)
+{
+    const QString mkfs = QStringLiteral("mkfs.") + sistema;
+    if (programa(mkfs).isEmpty()) {
+        const QString paquete = sistema == QLatin1String("xfs") ? QStringLiteral("xfsprogs")
+            : sistema == QLatin1String("btrfs")                 ? QStringLiteral("btrfs-progs")
+                                                                : QStringLiteral("e2fsprogs");
+        return QStringLiteral("no %1 to mount: %2 not found (package %3)").arg(sistema, mkfs, paquete);
+    }
+    // On the disk, with holes: it takes a few megabytes.
+    const QString imagen = ruta(sistema + QStringLiteral(".img"));
+    {
+        QFile archivo(imagen);
+        if (!archivo.open(QIODevice::WriteOnly) || !archivo.resize(tamanyo))
+            return QStringLiteral("cannot make %1").arg(imagen);
+    }
+    const QString formato = ejecutar(mkfs, QStringList{QStringLiteral("-q")} + opciones + QStringList{imagen});
+    if (!formato.isEmpty())
+        return formato;
+    QDir().mkpath(dentro);
+    // In this test's own namespace; cleanup() takes it down, and the loop
+    // device goes with it.
+    return ejecutar(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), imagen, dentro});
+}
+
+void PruebaEntradas::origenesQueElNucleoComparte_data()
+{
+    // Sources on the destination's own xfs or btrfs, where the kernel's
+    // copy shares their blocks with the destination instead of writing new
+    // ones. It shares whole blocks of the file system, and only where the
+    // destination's end falls on one. Each source is bigger than the room
+    // left (2.5 MB): those that are shared must not be counted.
+    QTest::addColumn<QString>("sistema");
+    QTest::addColumn<qint64>("previo"); // the destination's length before the join; -1: not there
+    QTest::addColumn<QList<qint64>>("tamanyos");
+    QTest::addColumn<QString>("faltan"); // what the refusal asks for; empty: the join runs
+    QTest::addColumn<bool>("porElBufer"); // the kernel's copy turned off: every byte is written
+
+    for (const char *sistema : {"xfs", "btrfs"}) {
+        QTest::addRow("%s: destino nuevo, cada origen empieza en un bloque", sistema)
+            << sistema << qint64(-1) << QList<qint64>{4 * Mib, 4 * Mib + 123} << "" << false;
+        QTest::addRow("%s: destino existente que acaba en un bloque", sistema)
+            << sistema << qint64(4096) << QList<qint64>{4 * Mib} << "" << false;
+        // 4 MiB to write, and the first source's last block: 4.204.305 bytes.
+        QTest::addRow("%s: el segundo origen empieza a mitad de un bloque", sistema)
+            << sistema << qint64(-1) << QList<qint64>{4 * Mib + 1, 4 * Mib} << "5 MB" << false;
+        QTest::addRow("%s: destino existente que acaba a mitad de un bloque", sistema)
+            << sistema << qint64(1000) << QList<qint64>{4 * Mib} << "5 MB" << false;
+    }
+    QTest::newRow("xfs: sin copia en el nucleo") << "xfs" << qint64(-1) << QList<qint64>{4 * Mib} << "5 MB" << true;
+}
+
+void PruebaEntradas::origenesQueElNucleoComparte()
+{
+    QFETCH(QString, sistema);
+    QFETCH(qint64, previo);
+    QFETCH(QList<qint64>, tamanyos);
+    QFETCH(QString, faltan);
+    QFETCH(bool, porElBufer);
+    if (!sinMontajes.isEmpty())
+        QSKIP(qPrintable(sinMontajes));
+    plataforma::usarCopiaEnNucleo(!porElBufer);
+    const auto comoSiempre = qScopeGuard([] { plataforma::usarCopiaEnNucleo(true); });
+
+    // The smallest images mkfs makes; sparse, so they take little disk.
+    const QString dentro = ruta(QStringLiteral("montaje"));
+    const QString fallo =
+        montarImagen(sistema, {}, sistema == QLatin1String("xfs") ? 300 * Mib : 128 * Mib, dentro);
+    if (!fallo.isEmpty())
+        QSKIP(qPrintable(fallo));
+    QList<QPair<QString, qint64>> origenes;
+    for (qsizetype i = 0; i < tamanyos.size(); ++i)
+        origenes.append({QStringLiteral("%1.mpg").arg(i), tamanyos[i]});
+    const QByteArray todo = ::listar(dentro, origenes);
+    for (const auto &origen : std::as_const(origenes))
+        fuentes[dentro + QLatin1Char('/') + origen.first] = leerArchivo(dentro + QLatin1Char('/') + origen.first);
+    const QString destino = dentro + QStringLiteral("/destino.mpg");
+    const QByteArray antes = previo < 0 ? QByteArray() : bytesDePrueba(previo, 53);
+    if (previo >= 0)
+        escribirArchivo(destino, antes);
+
+    // All the room but 2.5 MB taken by another file: half a megabyte from
+    // either figure the box could round it to.
+    ::sync();
+    QFile relleno(dentro + QStringLiteral("/relleno"));
+    QVERIFY(relleno.open(QIODevice::WriteOnly));
+    QCOMPARE(::posix_fallocate(relleno.handle(), 0, QStorageInfo(dentro).bytesAvailable() - 2500 * 1000), 0);
+    relleno.close();
+    ::sync();
+    const qint64 libres = QStorageInfo(dentro).bytesAvailable();
+    QVERIFY2(libres < 4 * Mib, qPrintable(QString::number(libres)));
+
+    comprobarJunta(destino, antes, todo,
+                   faltan.isEmpty() ? QString()
+                                    : QStringLiteral("No cabe en el destino: hacen falta %1 y quedan %2 MB libres: ")
+                                          .arg(faltan)
+                                          .arg(libres / 1000000));
+}
+
+void PruebaEntradas::reservaDeRoot_data()
+{
+    // An ext4 that keeps half its blocks for root: about 9 MB free to
+    // anyone, 25 MB to root, who may fill them.
+    QTest::addColumn<bool>("comoRoot");
+    QTest::newRow("root usa lo que el sistema de archivos le guarda") << true;
+    QTest::newRow("otro usuario, no") << false;
+}
+
+void PruebaEntradas::reservaDeRoot()
+{
+    QFETCH(bool, comoRoot);
+    if (!sinMontajes.isEmpty())
+        QSKIP(qPrintable(sinMontajes));
+
+    const QString dentro = ruta(QStringLiteral("montaje"));
+    const QString fallo = montarImagen(QStringLiteral("ext4"), {QStringLiteral("-m"), QStringLiteral("50")},
+                                       32 * Mib, dentro);
+    if (!fallo.isEmpty())
+        QSKIP(qPrintable(fallo));
+    // The figure other users get: f_bavail.
+    const qint64 libres = QStorageInfo(dentro).bytesAvailable();
+    const qint64 tamanyo = 16 * 1000 * 1000;
+    QVERIFY2(libres < tamanyo, qPrintable(QString::number(libres)));
+    const QByteArray todo = listar({QStringLiteral("a.mpg")}, tamanyo);
+    const QString destino = dentro + QStringLiteral("/destino.mpg");
+    if (comoRoot) {
+        comprobarJunta(destino, QByteArray(), todo, QString());
+        return;
+    }
+
+    // The other user reaches the sources and the destination's folder.
+    QVERIFY(QFile::setPermissions(carpeta->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                       | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                       | QFile::ExeOther));
+    QList<Respondedor::Caja> cajas;
+    {
+        ComoOtroUsuario otro;
+        QVERIFY(otro.vale());
+        cajas = juntar(destino);
+    }
+    comprobarError(cajas, QStringLiteral("No cabe en el destino: hacen falta 16 MB y quedan %1 MB libres: %2.")
+                              .arg(libres / 1000000)
+                              .arg(visto(destino)));
+    QVERIFY(!QFile::exists(destino));
+    comprobarQueLaSiguienteTermina();
 }
 
 void PruebaEntradas::milOrigenes()

@@ -12,6 +12,7 @@
 #include "plataforma/Archivos.h"
 #include "plataforma/Fallos.h"
 
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -195,6 +196,22 @@ public:
     }
 
     QString ruta(const QString &nombre) const { return carpeta_ + QLatin1Char('/') + nombre; }
+
+    QStringList nombresDeLosOrigenes() const
+    {
+        QStringList nombres;
+        for (const auto &origen : Origenes)
+            nombres << origen.first;
+        return nombres;
+    }
+
+    // Every name in the folder, hidden ones too, in order: a cancel leaves
+    // nothing of its own behind, under any name.
+    QStringList archivosDeLaCarpeta() const
+    {
+        return QDir(carpeta_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                        QDir::Name);
+    }
 
     Ventanas &ventanas_;
     QString carpeta_;
@@ -527,11 +544,13 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino_data()
             }
         }
     }
-    // A cancel removes the file the join created, while it still holds it:
-    // another program's file made under the name just before is not the
-    // join's, even where it gets the removed file's number.
-    QTest::newRow("destino nuevo: borrado y creado otro al deshacer una cancelacion")
-        << false << Operacion::Borrar << "destino.mpg" << "borrado" << CancelarTras << "cancelada";
+    // A cancel removes the file the join created, and no other: another
+    // program's file that takes the name at the last moment before the
+    // cancel takes it away stays, even where it gets the removed file's
+    // number.
+    for (const auto &[como, dicho] : maneras)
+        QTest::addRow("destino nuevo: %s al deshacer una cancelacion", dicho)
+            << false << Operacion::Borrar << "destino.mpg" << como << CancelarTras << "cancelada";
 }
 
 void PruebaFallos::otroArchivoEnElNombreDelDestino()
@@ -600,6 +619,7 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     } else if (caja == QLatin1String("cancelada")) {
         QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
         QCOMPARE(leerArchivo(junta.destino), ajeno);
+        QCOMPARE(junta.archivosDeLaCarpeta(), junta.nombresDeLosOrigenes() << QStringLiteral("destino.mpg"));
     } else {
         QCOMPARE(junta.cajas[0].texto,
                  QStringLiteral("Otro programa ha sustituido el destino por otro archivo durante la juntacion: ")
@@ -891,6 +911,10 @@ void PruebaFallos::comprobarTrasCancelar(const Junta &junta)
         origenes[junta.ruta(Origenes[i].first)] = junta.fuentes[i];
     comprobarLoQueDejaUnaCancelacion(junta.previo.isEmpty() ? DestinoAntes::Nada : DestinoAntes::Archivo,
                                      junta.destino, junta.previo, origenes, carpeta->path());
+    QStringList quedan = junta.nombresDeLosOrigenes();
+    if (!junta.previo.isEmpty())
+        quedan << QStringLiteral("destino.mpg");
+    QCOMPARE(junta.archivosDeLaCarpeta(), quedan);
 }
 
 QTEST_MAIN(PruebaFallos)

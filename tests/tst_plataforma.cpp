@@ -46,6 +46,8 @@ private Q_SLOTS:
     void copiaPorBloquesHastaElTope();
     void nombresQueWindowsNoAdmite_data();
     void nombresQueWindowsNoAdmite();
+    void nombresQueWindowsAdmite_data();
+    void nombresQueWindowsAdmite();
     void copiaDeUnOrigen();
     void crearSoloSiElNombreEstaLibre_data();
     void crearSoloSiElNombreEstaLibre();
@@ -205,6 +207,16 @@ void PruebaPlataforma::nombresQueWindowsNoAdmite_data()
     QTest::newRow("un dispositivo con extension") << "con.mpg";
     QTest::newRow("un dispositivo en mayusculas") << "NUL";
     QTest::newRow("una impresora") << "lpt1.mp3";
+    // Superscript digits count as digits, in either case of the letters.
+    QTest::newRow("COM con un 1 volado") << QStringLiteral("COM\u00B9.mpg");
+    QTest::newRow("com con un 2 volado") << QStringLiteral("com\u00B2");
+    QTest::newRow("COM con un 3 volado") << QStringLiteral("COM\u00B3.mp3");
+    QTest::newRow("lpt con un 1 volado") << QStringLiteral("lpt\u00B9.mpg");
+    QTest::newRow("LPT con un 2 volado") << QStringLiteral("LPT\u00B2");
+    QTest::newRow("LPT con un 3 volado") << QStringLiteral("LPT\u00B3.mp3");
+    QTest::newRow("la entrada de la consola") << "CONIN$.mpg";
+    QTest::newRow("la salida de la consola") << "conout$";
+    QTest::newRow("un dispositivo con espacios antes de la extension") << "con  .mpg";
     QTest::newRow("acabado en punto") << "final.";
     QTest::newRow("acabado en espacio") << "final.mpg ";
     QTest::newRow("dos puntos: otro flujo de Concierto") << "Concierto: parte 1.mpg";
@@ -243,6 +255,43 @@ void PruebaPlataforma::nombresQueWindowsNoAdmite()
     QCOMPARE(QFileInfo(concierto).size(), 0);
     const std::wstring flujo = QDir::toNativeSeparators(concierto + QStringLiteral(": parte 1.mpg")).toStdWString();
     QCOMPARE(::GetFileAttributesW(flujo.c_str()), INVALID_FILE_ATTRIBUTES);
+#endif
+}
+
+void PruebaPlataforma::nombresQueWindowsAdmite_data()
+{
+    // Names that only look like a device's: Win32 reads them as files, and
+    // so must the join.
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("un espacio delante de un dispositivo") << " con.mpg";
+    QTest::newRow("un puerto de dos cifras") << "COM10.mpg";
+    QTest::newRow("un 4 volado, que no es de ningun puerto") << QStringLiteral("COM\u2074.mpg");
+    QTest::newRow("la consola sin su dolar") << "conin.mp3";
+}
+
+void PruebaPlataforma::nombresQueWindowsAdmite()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows only: Linux takes every name as an ordinary file name");
+#else
+    QFETCH(QString, nombre);
+    QTemporaryDir carpeta;
+    QVERIFY(carpeta.isValid());
+    const QString ruta = carpeta.filePath(nombre);
+    try {
+        std::optional<ArchivoBloques> creado = ArchivoBloques::crear(ruta);
+        QVERIFY(creado);
+        creado->escribirBloque("x", 1);
+        creado->cerrar();
+        ArchivoBloques otraVez = ArchivoBloques::abrir(ruta, ArchivoBloques::Acceso::Escritura);
+        otraVez.cerrar();
+    } catch (const plataforma::ErrorES &error) {
+        QFAIL(error.what());
+    }
+    // A file of that very name, with the byte written, and nothing else.
+    QCOMPARE(QDir(carpeta.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+             QStringList{nombre});
+    QCOMPARE(leerArchivo(ruta), QByteArray("x"));
 #endif
 }
 

@@ -130,10 +130,13 @@ void PruebaWayland::juntarArchivos()
     QVERIFY2(progresoExpuesto, qPrintable(comoEsta(Progreso)));
     QCOMPARE(origenMostrado, carpeta->filePath(QStringLiteral("uno.mpg")));
     QVERIFY(!Progreso->isVisible());
-    QCOMPARE(respondedor.vistas.size(), 3);
+    // The two dialogs, the question the join asks of a part that is not
+    // MPEG (these are random bytes), and the final box.
+    QCOMPARE(respondedor.vistas.size(), 4);
     for (const Respondedor::Vista &vista : respondedor.vistas)
         QVERIFY2(vista.enPantalla, qPrintable(vista.titulo));
-    QCOMPARE(respondedor.vistas[2].titulo, QStringLiteral("Finalizado"));
+    QCOMPARE(respondedor.vistas[2].titulo, QStringLiteral("Tarviq - Partes distintas"));
+    QCOMPARE(respondedor.vistas[3].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(carpeta->filePath(QStringLiteral("junto.mpg"))), datos);
 }
 

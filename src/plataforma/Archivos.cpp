@@ -72,6 +72,13 @@ ErrorES ErrorES::sinEspacio(const QString &destino, qint64 necesarios, qint64 li
     return ErrorES(ENOSPC, texto.toStdString());
 }
 
+ErrorES ErrorES::soloLectura(const QString &destino)
+{
+    const QString texto = QStringLiteral("El destino está en un sistema de archivos de solo lectura: ")
+        + QDir::toNativeSeparators(destino);
+    return ErrorES(EROFS, texto.toStdString());
+}
+
 ErrorES ErrorES::demasiadoGrande(const QString &destino, qint64 longitudFinal, qint64 mayorArchivo)
 {
     const QString texto =

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -28,8 +29,11 @@ public:
     // ("Concierto: parte 1.mpg").
     static ErrorES nombreNoAdmitido(int codigo, const QString &ruta);
     // A join bigger than the room left where its destination is: `necesarios`
-    // bytes to append, `libres` free.
+    // bytes that take room, `libres` free.
     static ErrorES sinEspacio(const QString &destino, qint64 necesarios, qint64 libres);
+    // A destination on a file system mounted read-only, where nothing can
+    // be written whatever room it reports.
+    static ErrorES soloLectura(const QString &destino);
     // A joined file longer than the destination's file system takes.
     static ErrorES demasiadoGrande(const QString &destino, qint64 longitudFinal, qint64 mayorArchivo);
 
@@ -180,12 +184,22 @@ constexpr qint64 MayorArchivoEnFat = 0xFFFFFFFF;
 // size, a folder that is not there) is std::nullopt.
 struct CabidaDelDestino
 {
-    // Bytes still free to this user.
+    // Bytes still free to this process: root's own reserve included where
+    // the file system lets it use it.
     std::optional<qint64> libre;
     // The longest file it takes, where it has a limit a join can reach.
     std::optional<qint64> mayorArchivo;
     // The destination's own length when it exists, 0 when it does not.
     qint64 longitud = 0;
+    // Mounted read-only: nothing can be written there.
+    bool soloLectura = false;
+    // Whether the kernel's copy of `origen`, in blocks of `bloque` bytes
+    // appended from `posicion` on, would share the source's blocks with
+    // the destination instead of writing new ones, as xfs and btrfs do
+    // within one file system: then only the source's last block, which the
+    // join reads and writes itself, takes room. Empty where no copy shares
+    // blocks.
+    std::function<bool(const QString &origen, qint64 posicion, qint64 bloque)> comparteBloques;
 };
 // For a destination that is a file, or is not there yet: its folder's
 // file system, or, through a link that leads nowhere yet, that of the

@@ -6,18 +6,25 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <limits>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
@@ -392,24 +399,105 @@ bool FileExists(const QString &ruta)
     return ::stat(nativo(ruta).constData(), &datos) == 0 && !S_ISDIR(datos.st_mode);
 }
 
+namespace {
+
+// The name a file is moved to while a cancel looks at it: in its own folder,
+// so that the move is a rename within one file system; hidden, so that a
+// file manager showing the folder does not flash it; and with 64 random
+// bits that no other program knows, so that nothing else is ever there.
+QByteArray nombreApartado()
+{
+    return ".tarviq-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+}
+
+// Whether renameat2's answer means this file system (some FUSE ones) or
+// kernel has no RENAME_NOREPLACE, rather than that the rename failed.
+bool sinNoReplace(int codigo)
+{
+    return codigo == EINVAL || codigo == ENOSYS;
+}
+
+// Moves `desde` to `hasta`, both in `carpeta`, only if `hasta` is free.
+// Where the file system cannot promise that, a second name (a hard link)
+// is made instead, which never replaces a file either, and `desde` then
+// removed; only where it has no hard links either (exFAT) is the name
+// looked at and the rename made after it. 0, or the system's error number:
+// EEXIST when `hasta` is taken.
+int moverSinReemplazar(int carpeta, const char *desde, const char *hasta)
+{
+    if (::renameat2(carpeta, desde, carpeta, hasta, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!sinNoReplace(errno))
+        return errno;
+    if (::linkat(carpeta, desde, carpeta, hasta, 0) == 0)
+        return ::unlinkat(carpeta, desde, 0) == 0 ? 0 : errno;
+    if (errno == EEXIST)
+        return EEXIST;
+    struct stat datos {};
+    if (::fstatat(carpeta, hasta, &datos, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(carpeta, desde, carpeta, hasta) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
 {
-    if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
-        return fallo;
     // A destination named by a link was created at the link's end.
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nativo(ruta).constData(), nullptr),
                                                           &std::free);
-    struct stat datos {};
     // Nothing there any more is as good as removed.
-    if (!real || ::lstat(real.get(), &datos) != 0)
+    if (!real)
         return errno == ENOENT ? 0 : errno;
-    // Someone else's file in its place is not the join's to remove. The
-    // reservation still holds the created file, so no other file can have
-    // taken its number: device and inode tell. It is removed while still
-    // held, and the reservation let go of afterwards.
-    if (identidadDe(datos) != creado.identidad())
-        return 0;
-    return ::unlink(real.get()) == 0 || errno == ENOENT ? 0 : errno;
+    const QByteArray completo(real.get());
+    const qsizetype barra = completo.lastIndexOf('/');
+    const QByteArray nombre = completo.mid(barra + 1);
+    const int carpeta =
+        ::open(barra > 0 ? completo.left(barra).constData() : "/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (carpeta < 0)
+        return errno == ENOENT ? 0 : errno;
+    const auto cerrarCarpeta = qScopeGuard([carpeta] { ::close(carpeta); });
+    if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
+        return fallo;
+
+    // Looked at under its name and then removed by it, the file could be
+    // another by the time it goes: one renamed over the name in between.
+    // So the name is taken away first, whatever file it holds, and only
+    // then is that file looked at, under a name no one else knows: the
+    // join's own is removed, anyone else's put back. A file that takes the
+    // name meanwhile is never touched.
+    QByteArray apartado;
+    for (int intentos = 0;; ++intentos) {
+        apartado = nombreApartado();
+        if (::renameat2(carpeta, nombre.constData(), carpeta, apartado.constData(), RENAME_NOREPLACE) == 0)
+            break;
+        // Without RENAME_NOREPLACE a plain rename does: no other program
+        // knows the name, so there is nothing there to replace.
+        if (sinNoReplace(errno)
+            && ::renameat(carpeta, nombre.constData(), carpeta, apartado.constData()) == 0)
+            break;
+        if (errno == ENOENT)
+            return 0;
+        if (errno != EEXIST || intentos == 3)
+            return errno;
+    }
+    // The reservation still holds the created file, so no other file can
+    // have taken its number: device and inode tell.
+    struct stat datos {};
+    int codigo = ::fstatat(carpeta, apartado.constData(), &datos, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    if (codigo == 0 && identidadDe(datos) == creado.identidad()) {
+        if (::unlinkat(carpeta, apartado.constData(), 0) == 0)
+            return 0;
+        codigo = errno;
+    }
+    // Someone else's file is not the join's to remove, and the join's own,
+    // when it cannot be removed, stays where it was. Should yet another
+    // file have taken the name meanwhile, that one keeps it, and this one
+    // stays under the hidden name: no file is ever replaced.
+    const int alDevolver = moverSinReemplazar(carpeta, apartado.constData(), nombre.constData());
+    return codigo ? codigo : alDevolver;
 }
 
 bool mismoArchivo(const QString &a, const QString &b)
@@ -454,6 +542,59 @@ bool esFat(const struct statfs &sistema, dev_t dispositivo)
     return sistema.f_type == FUSE_SUPER_MAGIC && tipoMontado(dispositivo) == "fuse.fusefat";
 }
 
+// Whether this process may fill the blocks that ext2, ext3 and ext4 keep
+// for root: the kernel lets root (the reserve's owner, unless tune2fs gave
+// it to another user or group, which statfs does not tell) and any process
+// with CAP_SYS_RESOURCE.
+bool usaLaReservaDeRoot()
+{
+    if (::geteuid() == 0)
+        return true;
+    __user_cap_header_struct cabecera {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct capacidades[_LINUX_CAPABILITY_U32S_3] {};
+    return ::syscall(SYS_capget, &cabecera, capacidades) == 0
+        && (capacidades[CAP_TO_INDEX(CAP_SYS_RESOURCE)].effective & CAP_TO_MASK(CAP_SYS_RESOURCE)) != 0;
+}
+
+// Whether the kernel's copy of `origen` into a file in `carpeta`, in
+// blocks of `bloque` bytes from `posicion` on, would share blocks: asked of
+// the file system itself, by sharing the source's first blocks at that
+// position with a file that has no name and is gone once closed. A file
+// system that cannot share, another file system, a position or a block
+// size it cannot share at, all answer no.
+bool compartiriaBloques(const QByteArray &carpeta, const QString &origen, qint64 posicion, qint64 bloque)
+{
+    if (!copiaEnNucleoPermitida)
+        return false;
+    const QByteArray nombre = nativo(origen);
+    if (nombre.isEmpty())
+        return false;
+    const int fuente = ::open(nombre.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fuente < 0)
+        return false;
+    const auto cerrarFuente = qScopeGuard([fuente] { ::close(fuente); });
+    const int prueba = ::open(carpeta.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (prueba < 0)
+        return false;
+    const auto cerrarPrueba = qScopeGuard([prueba] { ::close(prueba); });
+    struct stat datos {};
+    struct statvfs sistema {};
+    if (::fstat(fuente, &datos) != 0 || !S_ISREG(datos.st_mode) || ::fstatvfs(prueba, &sistema) != 0
+        || sistema.f_bsize == 0)
+        return false;
+    // The kernel shares whole blocks of the file system, as many as fit in
+    // one of the join's.
+    const qint64 compartibles = bloque / qint64(sistema.f_bsize) * qint64(sistema.f_bsize);
+    if (compartibles == 0 || datos.st_size < compartibles)
+        return false;
+    file_clone_range rango {};
+    rango.src_fd = fuente;
+    rango.src_offset = 0;
+    rango.src_length = quint64(compartibles);
+    rango.dest_offset = quint64(posicion);
+    return ::ioctl(prueba, FICLONERANGE, &rango) == 0;
+}
+
 } // namespace
 
 CabidaDelDestino cabidaDelDestino(const QString &destino)
@@ -464,11 +605,20 @@ CabidaDelDestino cabidaDelDestino(const QString &destino)
         return cabida;
     // Asked of the file itself, or of the folder it will be created in.
     QByteArray donde = nombre;
+    // The folder that holds it, or will: a copy would share blocks there.
+    QByteArray carpeta;
+    const auto carpetaDe = [](const QByteArray &ruta) {
+        const qsizetype barra = ruta.lastIndexOf('/');
+        return barra < 0 ? QByteArray(".") : ruta.left(std::max<qsizetype>(barra, 1));
+    };
     struct stat datos {};
     if (::stat(nombre.constData(), &datos) == 0) {
         if (!S_ISREG(datos.st_mode))
             return cabida;
         cabida.longitud = datos.st_size;
+        // Through a link, the folder at its end.
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nombre.constData(), nullptr), &std::free);
+        carpeta = carpetaDe(real ? QByteArray(real.get()) : nombre);
     } else {
         for (int enlaces = 0; enlaces < EnlacesSeguidos; ++enlaces) {
             const QByteArray adonde = adondeLlevaElEnlaceRoto(nombre);
@@ -476,22 +626,34 @@ CabidaDelDestino cabidaDelDestino(const QString &destino)
                 break;
             nombre = adonde;
         }
-        const qsizetype barra = nombre.lastIndexOf('/');
-        donde = barra < 0 ? QByteArray(".") : nombre.left(std::max<qsizetype>(barra, 1));
+        donde = carpeta = carpetaDe(nombre);
     }
     struct statvfs espacio {};
     struct statfs sistema {};
     if (::statvfs(donde.constData(), &espacio) != 0 || ::statfs(donde.constData(), &sistema) != 0
         || ::stat(donde.constData(), &datos) != 0)
         return cabida;
+    // A full CD or a read-only image reports no room: that is not why
+    // nothing can be written there.
+    cabida.soloLectura = (espacio.f_flag & ST_RDONLY) != 0;
     // fusefat and some network file systems report no blocks at all.
     if (espacio.f_blocks > 0 && espacio.f_frsize > 0) {
+        // ext2, ext3 and ext4 keep some blocks for root (5 % by default),
+        // which f_bavail leaves out and f_bfree counts, with a little that
+        // ext4 keeps for its own records: a join that close to the edge
+        // still fills the disk, and says so. Elsewhere f_bfree may count
+        // room no file can have (btrfs's metadata): f_bavail.
+        const bool reservaDeRoot = sistema.f_type == EXT4_SUPER_MAGIC && usaLaReservaDeRoot();
+        const quint64 bloques = reservaDeRoot ? espacio.f_bfree : espacio.f_bavail;
         constexpr auto Mayor = quint64(std::numeric_limits<qint64>::max());
         const quint64 bloque = espacio.f_frsize;
-        cabida.libre = qint64(quint64(espacio.f_bavail) > Mayor / bloque ? Mayor : espacio.f_bavail * bloque);
+        cabida.libre = qint64(bloques > Mayor / bloque ? Mayor : bloques * bloque);
     }
     if (esFat(sistema, datos.st_dev))
         cabida.mayorArchivo = MayorArchivoEnFat;
+    cabida.comparteBloques = [carpeta](const QString &origen, qint64 posicion, qint64 bloque) {
+        return compartiriaBloques(carpeta, origen, posicion, bloque);
+    };
     return cabida;
 }
 

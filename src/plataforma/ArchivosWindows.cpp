@@ -67,7 +67,12 @@ bool nombreQueWindowsAdmite(const QString &ruta)
         QStringLiteral("COM5"), QStringLiteral("COM6"), QStringLiteral("COM7"), QStringLiteral("COM8"),
         QStringLiteral("COM9"), QStringLiteral("LPT1"), QStringLiteral("LPT2"), QStringLiteral("LPT3"),
         QStringLiteral("LPT4"), QStringLiteral("LPT5"), QStringLiteral("LPT6"), QStringLiteral("LPT7"),
-        QStringLiteral("LPT8"), QStringLiteral("LPT9")};
+        QStringLiteral("LPT8"), QStringLiteral("LPT9"),
+        // Superscript digits are digits to Win32, and the console has names
+        // of its own.
+        QStringLiteral("COM\u00B9"), QStringLiteral("COM\u00B2"), QStringLiteral("COM\u00B3"),
+        QStringLiteral("LPT\u00B9"), QStringLiteral("LPT\u00B2"), QStringLiteral("LPT\u00B3"),
+        QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
     const QString completa = QDir::cleanPath(QFileInfo(ruta).absoluteFilePath());
     QStringList partes = completa.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // "C:" or, for "//server/share/...", the server and the share.
@@ -79,8 +84,13 @@ bool nombreQueWindowsAdmite(const QString &ruta)
             if (c.unicode() < 32 || QStringLiteral("<>:\"|?*").contains(c))
                 return false;
         }
-        // A device's name is reserved with any extension: "con.mpg" is CON.
-        if (dispositivos.contains(parte.section(QLatin1Char('.'), 0, 0).trimmed(), Qt::CaseInsensitive))
+        // A device's name is reserved with any extension, and with spaces
+        // after it: "con.mpg" and "con .mpg" are CON. Spaces before it make
+        // another name: " con.mpg" is a file.
+        QString base = parte.section(QLatin1Char('.'), 0, 0);
+        while (base.endsWith(QLatin1Char(' ')))
+            base.chop(1);
+        if (dispositivos.contains(base, Qt::CaseInsensitive))
             return false;
     }
     return true;

@@ -57,20 +57,30 @@ ArchivoBloques reabrir(const DestinoDeLaJunta &destino)
 
 } // namespace
 
-void comprobarQueCabe(const QStringList &origenes, const QString &destino)
+void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint64 bloque)
 {
+    const CabidaDelDestino cabida = cabidaDelDestino(destino);
+    if (cabida.soloLectura)
+        throw ErrorES::soloLectura(destino);
+    // What each source adds, and of that what takes room: a source the
+    // kernel shares takes none but for its last block, which is written.
     // A source that cannot be read counts for nothing: the join reports it
     // when it gets there.
     qint64 anyadidos = 0;
-    for (const QString &origen : origenes)
-        anyadidos += std::max<qint64>(longitudDe(origen), 0);
-    const CabidaDelDestino cabida = cabidaDelDestino(destino);
+    qint64 ocupan = 0;
+    for (const QString &origen : origenes) {
+        const qint64 longitud = std::max<qint64>(longitudDe(origen), 0);
+        const bool compartido = longitud > bloque && cabida.comparteBloques
+            && cabida.comparteBloques(origen, cabida.longitud + anyadidos, bloque);
+        ocupan += compartido ? bloque : longitud;
+        anyadidos += longitud;
+    }
     // The limit first: no room made on the disk would lift it.
     const qint64 longitudFinal = cabida.longitud + anyadidos;
     if (cabida.mayorArchivo && longitudFinal > *cabida.mayorArchivo)
         throw ErrorES::demasiadoGrande(destino, longitudFinal, *cabida.mayorArchivo);
-    if (cabida.libre && anyadidos > *cabida.libre)
-        throw ErrorES::sinEspacio(destino, anyadidos, *cabida.libre);
+    if (cabida.libre && ocupan > *cabida.libre)
+        throw ErrorES::sinEspacio(destino, ocupan, *cabida.libre);
 }
 
 void comprobarDestino(const DestinoDeLaJunta &destino)

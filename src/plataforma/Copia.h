@@ -46,13 +46,15 @@ struct AlCopiar
 
 enum class FinDeCopia { Completa, Detenida };
 
-// Before the join touches anything: the sources' bytes must fit in the
-// room left on the destination's file system (ErrorES::sinEspacio), and
-// the joined file, an existing destination's bytes included, under the
-// longest file it takes (ErrorES::demasiadoGrande). Where the system gives
-// no figure, nothing is refused; a disk that fills during the join is
-// still the copy's to report.
-void comprobarQueCabe(const QStringList &origenes, const QString &destino);
+// Before the join touches anything: the destination's file system must
+// not be read-only (ErrorES::soloLectura); the bytes the join will write
+// must fit in the room left there (ErrorES::sinEspacio), and the joined
+// file, an existing destination's bytes included, under the longest file
+// it takes (ErrorES::demasiadoGrande). A source whose blocks the kernel's
+// copy, in blocks of `bloque` bytes, would share with the destination
+// counts only its last block. Where the system gives no figure, nothing is
+// refused; a disk that fills during the join is still the copy's to report.
+void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint64 bloque);
 
 // After the last source: the name must still reach the file the join
 // wrote, or the join did not end where the user will look for it. Throws

@@ -48,11 +48,6 @@ bool abrirConEscritorio(const QString &objetivo, Ventana ventana)
     return sistema::abrir(objetivo, ventana);
 }
 
-bool dialogosDelSistema()
-{
-    return sistema::dialogosPropios();
-}
-
 void sustituirAbridor(Abridor abridor)
 {
     abridorDePruebas() = std::move(abridor);

@@ -27,13 +27,6 @@ bool abrirConEscritorio(const QString &objetivo, Ventana ventana = Ventana::Norm
 // as a full path; empty when neither is there.
 [[nodiscard]] QString buscarAyuda(const QString &nombre);
 
-// Whether the user gets the system's own file dialogs rather than Qt's:
-// on Windows, where users expect them (Quick access, recent folders,
-// network places). Elsewhere Qt's own, which behave alike on every Linux
-// desktop. Qt::AA_DontUseNativeDialogs, which the tests set, still asks
-// for Qt's own everywhere.
-[[nodiscard]] bool dialogosDelSistema();
-
 // Tests record what would be opened instead of starting a viewer.
 using Abridor = std::function<bool(const QString &objetivo, Ventana ventana)>;
 void sustituirAbridor(Abridor abridor);

@@ -22,10 +22,4 @@ QString carpetaDeLaAyudaInstalada()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarviq");
 }
 
-// Each Linux desktop has dialogs of its own; Qt's behave alike on all.
-bool dialogosPropios()
-{
-    return false;
-}
-
 } // namespace plataforma::sistema

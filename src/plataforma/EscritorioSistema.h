@@ -13,7 +13,4 @@ bool abrir(const QString &objetivo, Ventana ventana);
 // The folder where the install put the help text.
 QString carpetaDeLaAyudaInstalada();
 
-// Whether this system's users expect its own file dialogs.
-bool dialogosPropios();
-
 } // namespace plataforma::sistema

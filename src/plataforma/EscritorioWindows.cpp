@@ -39,11 +39,4 @@ QString carpetaDeLaAyudaInstalada()
     return QCoreApplication::applicationDirPath();
 }
 
-// Windows users know their system's dialogs: Quick access, recent
-// folders, network places.
-bool dialogosPropios()
-{
-    return true;
-}
-
 } // namespace plataforma::sistema
