@@ -15,33 +15,16 @@
 
 namespace {
 
-Tiempo copiarTodos(const QStringList &origenes, const QString &destino, const plataforma::AlCopiar &alCopiar)
+void copiarTodos(const QStringList &origenes, const QString &destino, const plataforma::AlCopiar &alCopiar)
 {
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
-    const Marca inicio;
     plataforma::DestinoDeLaJunta salida(destino);
     for (const QString &origen : origenes)
         plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar);
-    return tiempoDesde(inicio);
 }
 
-} // namespace
-
-Tiempo medirJunta(TForm1 &form1, const QString &destino)
-{
-    // Until the final box shows: how soon it is answered is the user's
-    // time, not the join's.
-    Respondedor respondedor;
-    Marca alFinal;
-    respondedor.alMostrar = [&] { alFinal = Marca{}; };
-    const Marca inicio;
-    form1.Juntar(destino);
-    if (respondedor.cajas.size() != 1 || respondedor.cajas.front().titulo != QLatin1String("Finalizado"))
-        abortar(QStringLiteral("the join did not finish"));
-    return tiempoEntre(inicio, alFinal);
-}
-
-Tiempo medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)
+// What the course asks between blocks, and nothing else.
+plataforma::AlCopiar alCopiarDelSuelo(QProgressBar &barra)
 {
     plataforma::AlCopiar alCopiar;
     alCopiar.antesDelBloque = [](plataforma::ArchivoBloques &, plataforma::ArchivoBloques &) {
@@ -51,12 +34,57 @@ Tiempo medirSuelo(const QStringList &origenes, const QString &destino, QProgress
     alCopiar.trasElBloque = [&barra](qint64 copiados, qint64 tamanyo) {
         barra.setValue(tamanyo > 0 ? int(copiados * 100 / tamanyo) : 100);
     };
-    return copiarTodos(origenes, destino, alCopiar);
+    return alCopiar;
+}
+
+} // namespace
+
+void juntar(TForm1 &form1, const QString &destino, const std::function<void()> &alMostrarLaCaja)
+{
+    Respondedor respondedor;
+    respondedor.alMostrar = alMostrarLaCaja;
+    form1.Juntar(destino);
+    // Parts that will not play as one would have asked first: a question
+    // the benchmark's sources must not raise.
+    if (!respondedor.preguntas.isEmpty())
+        abortar(QStringLiteral("the join asked: ") + respondedor.preguntas.front().titulo);
+    if (respondedor.cajas.size() != 1 || respondedor.cajas.front().titulo != QLatin1String("Finalizado"))
+        abortar(QStringLiteral("the join did not finish"));
+}
+
+void recorrerSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)
+{
+    copiarTodos(origenes, destino, alCopiarDelSuelo(barra));
+}
+
+void recorrerBucleDesnudo(const QStringList &origenes, const QString &destino)
+{
+    copiarTodos(origenes, destino, {});
+}
+
+Tiempo medirJunta(TForm1 &form1, const QString &destino)
+{
+    // Until the final box shows: how soon it is answered is the user's
+    // time, not the join's.
+    Marca alFinal;
+    const Marca inicio;
+    juntar(form1, destino, [&] { alFinal = Marca{}; });
+    return tiempoEntre(inicio, alFinal);
+}
+
+Tiempo medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)
+{
+    const plataforma::AlCopiar alCopiar = alCopiarDelSuelo(barra);
+    const Marca inicio;
+    copiarTodos(origenes, destino, alCopiar);
+    return tiempoDesde(inicio);
 }
 
 Tiempo medirBucleDesnudo(const QStringList &origenes, const QString &destino)
 {
-    return copiarTodos(origenes, destino, {});
+    const Marca inicio;
+    recorrerBucleDesnudo(origenes, destino);
+    return tiempoDesde(inicio);
 }
 
 void mostrarEnPantalla(QWidget &ventana)

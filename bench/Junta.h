@@ -15,6 +15,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QProgressBar;
 class QWidget;
 class TForm1;
@@ -22,6 +24,13 @@ class TForm1;
 Tiempo medirJunta(TForm1 &form1, const QString &destino);
 Tiempo medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra);
 Tiempo medirBucleDesnudo(const QStringList &origenes, const QString &destino);
+
+// The same three, with no clock read, for whoever counts them from outside.
+// The join calls `alMostrarLaCaja` as its final box shows, where its
+// measure ends.
+void juntar(TForm1 &form1, const QString &destino, const std::function<void()> &alMostrarLaCaja);
+void recorrerSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra);
+void recorrerBucleDesnudo(const QStringList &origenes, const QString &destino);
 
 // Shows the window and waits until it is on the screen: a real display
 // shows it a little later, and until then nothing would be painted.

@@ -10,10 +10,15 @@
 // Joins once through the windows and prints the peak resident memory of
 // the process in MiB: the whole process that scripts/bench times beside
 // cat and ffmpeg.
+//   tarviq_rendimiento --count FOLDER SMALLER... LARGER...
+// Runs the join, the floor and the bare loop on each half of the sources,
+// as many smaller as larger, between marks that scripts/bench counts from
+// outside (see Cuenta.h).
 // Figures only: nothing is asserted.
 
 #include "Ayudantes.h"
 #include "Cancelacion.h"
+#include "Cuenta.h"
 #include "Junta.h"
 #include "Medida.h"
 #include "Ventanas.h"
@@ -241,7 +246,7 @@ int medir(const QString &carpeta, const QStringList &origenes, int rondas, int c
     fila(QStringLiteral("  a change of percent and its pass"));
     mostrarEnPantalla(*Progreso);
     fila(QStringLiteral("    in the progress window"), microsegundos(microsegundosPorCambioDeLaBarra(*Progreso->BProgreso)));
-    Progreso->close();
+    Progreso->hide();
     fila(QStringLiteral("    on the floor's bar"), microsegundos(microsegundosPorCambioDeLaBarra(barra)));
     barra.close();
 
@@ -287,7 +292,10 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Join the sources once into <destination>, then print the "
                                                   "peak memory."),
                                    QStringLiteral("destination"));
-    opciones.addOptions({rondas, cancelaciones, bufer, junta});
+    const QCommandLineOption cuenta(QStringLiteral("count"),
+                                    QStringLiteral("Run each variant between marks, on the first half of the "
+                                                   "sources and on the second, to be counted from outside."));
+    opciones.addOptions({rondas, cancelaciones, bufer, junta, cuenta});
     opciones.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the outputs go."));
     opciones.addPositionalArgument(QStringLiteral("sources"), QStringLiteral("The files joined."),
                                    QStringLiteral("source..."));
@@ -298,6 +306,13 @@ int main(int argc, char *argv[])
     try {
         if (opciones.isSet(junta))
             return unaJunta(opciones.value(junta), argumentos);
+        if (opciones.isSet(cuenta)) {
+            if (argumentos.size() < 3 || argumentos.size() % 2 == 0)
+                abortar(QStringLiteral("a folder and as many smaller sources as larger are needed (--help)"));
+            const QString carpeta = argumentos.takeFirst();
+            const qsizetype mitad = argumentos.size() / 2;
+            return contar(carpeta, argumentos.first(mitad), argumentos.sliced(mitad));
+        }
         if (argumentos.size() < 2 || opciones.value(rondas).toInt() < 1 || opciones.value(cancelaciones).toInt() < 0)
             abortar(QStringLiteral("a folder, sources, and counts that are positive are needed (--help)"));
         const QString carpeta = argumentos.takeFirst();

@@ -36,9 +36,10 @@ paquetes_de_prueba=(
     xfsprogs btrfs-progs fuse2fs exfat-fuse exfatprogs dosfstools fusefat
     ffmpeg
 )
-# scripts/bench: the display servers it measures on, and ffmpeg, which
-# makes its MPEG and is timed beside the join.
-paquetes_de_medida=(xvfb weston ffmpeg)
+# scripts/bench: the display servers it measures on, ffmpeg, which makes
+# its MPEG and is timed beside the join, and valgrind and strace, which
+# count the instructions and the system calls of its verdict.
+paquetes_de_medida=(xvfb weston ffmpeg valgrind strace)
 
 # instalar_lo_que_falta [PACKAGE...]: what the program needs, and these.
 instalar_lo_que_falta() {

@@ -468,9 +468,11 @@ void TForm1::Juntar(const QString &destino)
     actualizarBotones();
     Progreso->show();
     // However the join ends (finished, cancelled or failed) the window and
-    // the cursor come back to rest.
+    // the cursor come back to rest. The window is hidden, not closed: closed,
+    // it would lose its window on the window system, which the next join
+    // would then make again.
     const auto descansar = [this] {
-        Progreso->close();
+        Progreso->hide();
         unsetCursor();
         juntando = false;
         actualizarBotones();
@@ -490,8 +492,8 @@ void TForm1::Juntar(const QString &destino)
         plataforma::procesarMensajes();
         if (!Cancelado)
             return true;
-        plataforma::cuadroMensaje(QStringLiteral("Se ha cancelado el proceso de juntacion"),
-                                  QStringLiteral("Tarviq - Juntacion cancelada"), plataforma::Icono::Aviso);
+        cajaDeLaJunta.mostrar(QStringLiteral("Se ha cancelado el proceso de juntacion"),
+                              QStringLiteral("Tarviq - Juntacion cancelada"), plataforma::Icono::Aviso);
         deshacerJunta(fuente, salida, destinoDeLaJunta);
         return false;
     };
@@ -518,7 +520,7 @@ void TForm1::Juntar(const QString &destino)
     // At rest before the box, and only once.
     alSalir.dismiss();
     descansar();
-    plataforma::cuadroMensaje(QStringLiteral("Total: ") + QString::number(Lista->count())
-                                  + QStringLiteral(" ficheros\rDestino: ") + destinoVisto,
-                              QStringLiteral("Finalizado"), plataforma::Icono::Informacion);
+    cajaDeLaJunta.mostrar(QStringLiteral("Total: ") + QString::number(Lista->count())
+                              + QStringLiteral(" ficheros\rDestino: ") + destinoVisto,
+                          QStringLiteral("Finalizado"), plataforma::Icono::Informacion);
 }

@@ -2,6 +2,7 @@
 // TForm1, the main window.
 #pragma once
 
+#include "plataforma/Aplicacion.h"
 #include "ui_Main.h"
 
 #include <QWidget>
@@ -75,6 +76,8 @@ private:
     QFileDialog &dialogoAbrir();
     QFileDialog &dialogoGuardar();
 
+    // The box at the end of every join, finished or cancelled.
+    plataforma::CajaGuardada cajaDeLaJunta;
     QFileDialog *DAbrir = nullptr;
     QFileDialog *DGuardar = nullptr;
     LecturaDeFormatos *const lecturaDeFormatos;

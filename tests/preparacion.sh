@@ -99,7 +99,7 @@ pide test "${paquetes[@]}" "${paquetes_de_prueba[@]}"
 pide bench "${paquetes[@]}" "${paquetes_de_medida[@]}"
 pide package "${paquetes[@]}" "${paquetes_del_paquete[@]}"
 # Starting the program installs no test or benchmark tool.
-for herramienta in xvfb weston lintian appstream desktop-file-utils dpkg-dev ffmpeg; do
+for herramienta in xvfb weston lintian appstream desktop-file-utils dpkg-dev ffmpeg valgrind strace; do
     case " ${paquetes[*]} " in
         *" $herramienta "*) fallo "scripts/run installs $herramienta" ;;
     esac

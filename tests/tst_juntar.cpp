@@ -7,12 +7,14 @@
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void cancelarDejaElDestinoComoEstaba_data();
     void cancelarDejaElDestinoComoEstaba();
     void cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina();
+    void laCajaDelFinalEsComoUnaNueva();
+    void otraJuntaConLaCajaArribaMuestraLaSuya();
     void erroresMuestranSuTextoYNadaSeQuedaAbierto_data();
     void erroresMuestranSuTextoYNadaSeQuedaAbierto();
     void origenDeSoloLecturaSeJunta();
@@ -283,6 +287,92 @@ void PruebaJuntar::cancelarVariasVecesEsComoUnaYLaSiguienteJuntaTermina()
     QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Finalizado"));
     QCOMPARE(leerArchivo(destino), origenes);
+}
+
+void PruebaJuntar::laCajaDelFinalEsComoUnaNueva()
+{
+    // Every join ends in the same box, shown again: a long text, then a
+    // cancel's, then a short one. Each must show its own title, text and
+    // icon, where and as large as a box made for it alone.
+    struct Vista
+    {
+        Respondedor::Caja caja;
+        QRect geometria;
+    };
+    const auto ver = [](const std::function<void()> &mostrar) {
+        Respondedor respondedor;
+        QRect geometria;
+        respondedor.alResponder = [&] { geometria = QApplication::activeModalWidget()->geometry(); };
+        mostrar();
+        [&] { QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas))); }();
+        return Vista{respondedor.cajas.value(0), geometria};
+    };
+    const QString largo = ruta(QStringLiteral("un destino de nombre largo, mucho más que la caja en su medida "
+                                              "natural, para que la caja crezca.mpg"));
+    const QString corto = ruta(QStringLiteral("d.mpg"));
+    listar({{"a.mpg", 3 * 10001}});
+    QList<Vista> vistas;
+    vistas << ver([&] { ventanas->form1.Juntar(largo); });
+    {
+        QObject contexto;
+        cancelarEn(contexto, 0, 1);
+        vistas << ver([&] { ventanas->form1.Juntar(corto); });
+    }
+    vistas << ver([&] { ventanas->form1.Juntar(corto); });
+    if (QTest::currentTestFailed())
+        return;
+
+    const QList<QMessageBox::Icon> iconos = {QMessageBox::Information, QMessageBox::Warning, QMessageBox::Information};
+    const QStringList titulos = {QStringLiteral("Finalizado"), QStringLiteral("Tarviq - Juntacion cancelada"),
+                                 QStringLiteral("Finalizado")};
+    for (int i = 0; i < vistas.size(); ++i) {
+        const Respondedor::Caja &caja = vistas[i].caja;
+        QCOMPARE(caja.titulo, titulos[i]);
+        QCOMPARE(caja.icono, iconos[i]);
+        const QString texto = caja.texto;
+        const QRect nueva = ver([&] {
+            plataforma::cuadroMensaje(texto, caja.titulo,
+                                      caja.icono == QMessageBox::Warning ? plataforma::Icono::Aviso
+                                                                         : plataforma::Icono::Informacion);
+        }).geometria;
+        QCOMPARE(vistas[i].geometria, nueva);
+    }
+    QVERIFY(vistas[0].geometria.size() != vistas[2].geometria.size());
+    QCOMPARE(vistas[2].caja.texto, QStringLiteral("Total: 1 ficheros\nDestino: %1").arg(visto(corto)));
+}
+
+void PruebaJuntar::otraJuntaConLaCajaArribaMuestraLaSuya()
+{
+    // The final box is kept from one join to the next. A join that ends
+    // while that box is still showing (one started from the box's own
+    // event loop) gets a box of its own, with its own text, and the box
+    // that is showing keeps its text.
+    const QByteArray origenes = listar({{"a.mpg", 2 * 10001}});
+    const QString primero = ruta(QStringLiteral("primero.mpg"));
+    const QString segundo = ruta(QStringLiteral("segundo.mpg"));
+    Respondedor respondedor;
+    bool empezada = false;
+    respondedor.alMostrar = [&] {
+        QTimer::singleShot(0, &ventanas->form1, [&] {
+            const QWidget *modal = QApplication::activeModalWidget();
+            if (empezada || !modal || modal->windowTitle() != QLatin1String("Finalizado"))
+                return;
+            empezada = true;
+            ventanas->form1.Juntar(segundo);
+        });
+    };
+    ventanas->form1.Juntar(primero);
+
+    QVERIFY(empezada);
+    // Which is answered first depends on when each reaches the screen.
+    QStringList textos;
+    for (const Respondedor::Caja &caja : std::as_const(respondedor.cajas))
+        textos << caja.texto;
+    textos.sort();
+    const QString texto = QStringLiteral("Total: 1 ficheros\nDestino: %1");
+    QCOMPARE(textos, QStringList({texto.arg(visto(primero)), texto.arg(visto(segundo))}));
+    QCOMPARE(leerArchivo(primero), origenes);
+    QCOMPARE(leerArchivo(segundo), origenes);
 }
 
 void PruebaJuntar::erroresMuestranSuTextoYNadaSeQuedaAbierto_data()

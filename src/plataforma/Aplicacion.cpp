@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #if QT_CONFIG(opengl)
 #include <QOpenGLContext>
 #endif
@@ -167,6 +168,32 @@ void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono)
     QMessageBox caja(iconoDeCaja(icono), titulo, QString(), QMessageBox::Ok);
     ponerTexto(caja, texto);
     caja.exec();
+}
+
+CajaGuardada::CajaGuardada() = default;
+CajaGuardada::~CajaGuardada() = default;
+
+void CajaGuardada::mostrar(const QString &texto, const QString &titulo, Icono icono)
+{
+    // Still in its exec() (answered, maybe, but not yet returned): a box of
+    // its own, as a second exec() of the same box would return at once.
+    if (mostrando_) {
+        cuadroMensaje(texto, titulo, icono);
+        return;
+    }
+    mostrando_ = true;
+    const auto alTerminar = qScopeGuard([this] { mostrando_ = false; });
+    if (!caja_)
+        caja_ = std::make_unique<QMessageBox>(iconoDeCaja(icono), titulo, QString(), QMessageBox::Ok);
+    // Set again, the icon would be looked for again in the desktop's icon
+    // theme and drawn again.
+    if (caja_->icon() != iconoDeCaja(icono))
+        caja_->setIcon(iconoDeCaja(icono));
+    caja_->setWindowTitle(titulo);
+    // A dialog is centred whenever it shows, and a message box works its
+    // size out again from its text.
+    ponerTexto(*caja_, texto);
+    caja_->exec();
 }
 
 bool preguntar(const QString &texto, const QString &titulo, Icono icono)

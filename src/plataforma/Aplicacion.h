@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 class QApplication;
+class QMessageBox;
 class QWidget;
 
 // The application object as the windows use it: one pass of pending events,
@@ -31,6 +33,27 @@ enum class Icono { Informacion, Aviso, Error };
 // A modal box with one OK button that blocks every other window of the
 // program until it is answered. A carriage return in the text breaks the line.
 void cuadroMensaje(const QString &texto, const QString &titulo, Icono icono);
+
+// A box as cuadroMensaje shows it, kept from one showing to the next by
+// whoever shows one often (every join ends with one). Built afresh, a box
+// makes its label and its button again and, on Linux, reads the pictures
+// of its button from Qt's files: most of what a join of no sources costs on
+// X11 and Wayland. Kept, it shows where, and as large as, a new one would. A
+// box asked for while this one is still showing is built afresh.
+class CajaGuardada
+{
+public:
+    CajaGuardada();
+    ~CajaGuardada();
+    CajaGuardada(const CajaGuardada &) = delete;
+    CajaGuardada &operator=(const CajaGuardada &) = delete;
+
+    void mostrar(const QString &texto, const QString &titulo, Icono icono);
+
+private:
+    std::unique_ptr<QMessageBox> caja_;
+    bool mostrando_ = false;
+};
 
 // A modal box that asks, with the buttons "Sí" and "No": true for "Sí".
 // "No" is the default and Escape's answer, so a reflex keeps things as
