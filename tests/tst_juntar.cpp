@@ -44,6 +44,8 @@ private Q_SLOTS:
     void editarLaListaDuranteLaJunta();
     void noSeEmpiezaOtraJuntaMientrasDura();
     void anyadeMasAllaDeCuatroGiB();
+    void conFinalizadoEnPantallaElDestinoEsDelUsuario_data();
+    void conFinalizadoEnPantallaElDestinoEsDelUsuario();
 
 private:
     QPushButton *guardar() const { return ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar")); }
@@ -470,6 +472,47 @@ void PruebaJuntar::anyadeMasAllaDeCuatroGiB()
     QVERIFY(archivo.open(QIODevice::ReadOnly));
     QVERIFY(archivo.seek(cincoGiB));
     QCOMPARE(archivo.readAll(), origen);
+}
+
+void PruebaJuntar::conFinalizadoEnPantallaElDestinoEsDelUsuario_data()
+{
+    // While "Finalizado" is up, the user renames or removes the joined file
+    // from another program, a destination the join created or one that was
+    // there.
+    QTest::addColumn<bool>("existia");
+    QTest::addColumn<bool>("borrarlo");
+    for (bool existia : {false, true}) {
+        const char *destino = existia ? "destino que ya existia" : "destino creado por la junta";
+        QTest::addRow("%s, renombrado", destino) << existia << false;
+        QTest::addRow("%s, borrado", destino) << existia << true;
+    }
+}
+
+void PruebaJuntar::conFinalizadoEnPantallaElDestinoEsDelUsuario()
+{
+    QFETCH(bool, existia);
+    QFETCH(bool, borrarlo);
+    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    const QString renombrado = ruta(QStringLiteral("renombrado.mpg"));
+    const QByteArray previo = existia ? bytesDePrueba(777, 9) : QByteArray();
+    if (existia)
+        escribirArchivo(destino, previo);
+    const QByteArray origenes = listar({{"a.mpg", 3 * 10001}, {"b.mpg", 2 * 10001 + 5}});
+
+    Respondedor respondedor;
+    bool hecho = false;
+    respondedor.alResponder = [&] {
+        if (QApplication::activeModalWidget()->windowTitle() == QLatin1String("Finalizado"))
+            hecho = borrarlo ? QFile::remove(destino) : QFile::rename(destino, renombrado);
+    };
+    ventanas->form1.Juntar(destino);
+
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
+    QVERIFY2(hecho, borrarlo ? "the joined file could not be removed" : "the joined file could not be renamed");
+    QVERIFY(!QFile::exists(destino));
+    if (!borrarlo)
+        QCOMPARE(leerArchivo(renombrado), previo + origenes);
 }
 
 QTEST_MAIN(PruebaJuntar)
