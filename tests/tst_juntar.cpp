@@ -46,6 +46,7 @@ private Q_SLOTS:
     void anyadeMasAllaDeCuatroGiB();
     void conFinalizadoEnPantallaElDestinoEsDelUsuario_data();
     void conFinalizadoEnPantallaElDestinoEsDelUsuario();
+    void cancelarConUnClicDelSistema();
 
 private:
     QPushButton *guardar() const { return ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar")); }
@@ -513,6 +514,46 @@ void PruebaJuntar::conFinalizadoEnPantallaElDestinoEsDelUsuario()
     QVERIFY(!QFile::exists(destino));
     if (!borrarlo)
         QCOMPARE(leerArchivo(renombrado), previo + origenes);
+}
+
+void PruebaJuntar::cancelarConUnClicDelSistema()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows only: the system's own mouse messages to the window; the _x11 runs take clicks from the X "
+          "server");
+#else
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        QSKIP("Qt's windows platform only: the offscreen one has no windows of the system's own to click");
+    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    listar({{"a.mpg", 20 * 10001}});
+    // A user's click, as the system hands it to the progress window: a
+    // press and a release on "Cancelar", between two blocks.
+    int bloquesTrasElClic = -1;
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
+        if (bloquesTrasElClic >= 0) {
+            ++bloquesTrasElClic;
+            return;
+        }
+        if (Progreso->BProgreso->value() < 15)
+            return;
+        bloquesTrasElClic = 0;
+        QWidget *const boton = Progreso->Button1;
+        const QPoint donde = boton->mapTo(Progreso, boton->rect().center()) * Progreso->devicePixelRatio();
+        const auto ventana = reinterpret_cast<HWND>(Progreso->winId());
+        QVERIFY(::PostMessageW(ventana, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(donde.x(), donde.y())));
+        QVERIFY(::PostMessageW(ventana, WM_LBUTTONUP, 0, MAKELPARAM(donde.x(), donde.y())));
+    });
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    // Heard at the very next pass, as on Linux: not one block more.
+    QCOMPARE(bloquesTrasElClic, 0);
+    QVERIFY(!QFile::exists(destino));
+#endif
 }
 
 QTEST_MAIN(PruebaJuntar)
