@@ -117,9 +117,11 @@ HANDLE abrirNativo(const QString &ruta, DWORD acceso, DWORD disposicion,
 constexpr DWORD CompartidoConElDestino = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // A second handle of the same open, with its rights and its sharing: not a
-// new open of the name, which may lead elsewhere. (ReOpenFile would open
-// the file anew, and under Wine 8 it opens the name it was first opened
-// by, wherever that leads now.)
+// new open of the name, which may lead elsewhere. (ReOpenFile would be a
+// new open, which beside a handle with the right to remove the file must
+// itself let others remove it, so it would hold nothing once the first
+// handle is closed; and Wine, where the Windows build is tested, has had
+// it as a stub that fails.)
 HANDLE duplicar(HANDLE manejador, const QString &ruta)
 {
     anotarLlamadaAlSistema("DuplicateHandle", ruta);
