@@ -179,10 +179,22 @@ responder() {
     tecla Return
     sin_ventana "$1" || fallo "the box \"$1\" stayed"
 }
+# Answers Sí in the box titled $1, whose default is No: Tab takes the
+# keyboard from No, or from the text, to Sí, and Space presses it.
+responder_si() {
+    local caja
+    caja=$(ventana "$1") || fallo "no box \"$1\""
+    xdotool windowactivate --sync "$caja"
+    tecla Tab space
+    sin_ventana "$1" || fallo "the box \"$1\" stayed"
+}
 
+# The files are random bytes, not MPEG: before each join the program asks
+# whether to join them all the same, and the person says Sí.
 anyadir "$datos/a.mpg"
 anyadir_de_la_lista "$datos/otra"
 juntar "$datos/junta.mpg"
+responder_si 'Partes distintas$'
 responder '^Finalizado$'
 cat "$datos/a.mpg" "$datos/otra/señal.mpg" | cmp - "$datos/junta.mpg" || fallo "the join is not a.mpg then señal.mpg"
 echo "joined a.mpg and señal.mpg, byte for byte"
@@ -190,6 +202,7 @@ echo "joined a.mpg and señal.mpg, byte for byte"
 # A third file, long, and a join onto an existing file, cancelled during it.
 anyadir "$datos/largo.mpg"
 juntar "$datos/existente.mpg"
+responder_si 'Partes distintas$'
 progreso=$(ventana '^Juntando archivos') || fallo "no progress window"
 # "Cancelar", while the long file is copied.
 pulsar "$progreso" 478 79
