@@ -9,20 +9,19 @@ qt_version=6.4.2
 prefijo_windows=$cache_windows/windows-x64-qt$qt_version
 toolchain_windows=$raiz/cmake/mingw64.cmake
 
-# scripts/windows: the cross compiler and the installer's tools. Wine's
-# copies of Windows' own DLLs tell which DLLs the program need not ship.
+# scripts/windows: the cross compiler and the installer's tools.
 paquetes_windows=(
     g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 ninja-build
     # apt-get source unpacks with dpkg-source; Qt's configure is a Perl
     # script in part.
     dpkg-dev xz-utils perl
     # NSIS makes the installer, icotool the program's icon.
-    nsis icoutils wine64
+    nsis icoutils
 )
-# scripts/test-windows adds the X server the windows platform draws on
-# under Wine, a window manager for it, and xdotool and xmodmap, which
+# scripts/test-windows adds Wine, the X server the windows platform draws
+# on under Wine, a window manager for it, and xdotool and xmodmap, which
 # drive the installed program as a person would.
-paquetes_windows_prueba=(xvfb xauth x11-utils x11-xserver-utils openbox xdotool)
+paquetes_windows_prueba=(wine64 xvfb xauth x11-utils x11-xserver-utils openbox xdotool)
 
 # Runs apt-get with a source list of its own, of deb-src lines for the
 # Debian mirror this machine already installs from: the machine's own

@@ -517,6 +517,9 @@ void TForm1::Juntar(const QString &destino)
 
     // "Finalizado" only for bytes that the destination's name still holds.
     plataforma::comprobarDestino(destinoDeLaJunta);
+    // Then the joined file is the user's: on Windows the hold would keep it
+    // from being renamed or removed while the box is up.
+    destinoDeLaJunta.reserva.reset();
     // At rest before the box, and only once.
     alSalir.dismiss();
     descansar();

@@ -61,3 +61,33 @@ tarviq_prueba(tst_acerca)
 tarviq_prueba(tst_fallos)
 tarviq_prueba(tst_partes)
 tarviq_prueba(tst_idioma "LANG=es_ES.UTF-8")
+
+# The deployment of a program that imports a DLL found nowhere and one that
+# only Wine has: it must stop and name both. Their import libraries are
+# made here from a line of each DLL's exports; the program lands outside
+# bin/, so that the build's own deployment never sees it.
+find_program(TARVIQ_DLLTOOL x86_64-w64-mingw32-dlltool REQUIRED)
+set(importaciones)
+foreach(dll ajena:funcionAjena vcruntime140:__std_terminate)
+    string(REPLACE ":" ";" partes ${dll})
+    list(GET partes 0 nombre)
+    list(GET partes 1 funcion)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${nombre}.def "LIBRARY ${nombre}.dll\nEXPORTS\n${funcion}\n")
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/lib${nombre}.a
+                       COMMAND ${TARVIQ_DLLTOOL} -d ${CMAKE_CURRENT_BINARY_DIR}/${nombre}.def
+                               -l ${CMAKE_CURRENT_BINARY_DIR}/lib${nombre}.a
+                       DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${nombre}.def
+                       VERBATIM)
+    list(APPEND importaciones ${CMAKE_CURRENT_BINARY_DIR}/lib${nombre}.a)
+endforeach()
+add_custom_target(dlls_ajenas_importaciones DEPENDS ${importaciones})
+add_executable(dlls_ajenas dlls_ajenas.cpp)
+add_dependencies(dlls_ajenas dlls_ajenas_importaciones)
+target_link_libraries(dlls_ajenas PRIVATE ${importaciones})
+set_target_properties(dlls_ajenas PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/dlls_ajenas)
+add_test(NAME despliegue
+         COMMAND ${CMAKE_COMMAND} -DPROGRAMA=$<TARGET_FILE:dlls_ajenas>
+                 -DDATOS=${PROJECT_BINARY_DIR}/packaging/desplegar-datos.cmake
+                 -DDESPLEGAR=${PROJECT_SOURCE_DIR}/packaging/windows/Desplegar.cmake
+                 -DCARPETA=${CMAKE_CURRENT_BINARY_DIR}/despliegue
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/despliegue.cmake)

@@ -8,9 +8,15 @@
 # the open dialog, one of them named with ñ, joined into a new file whose
 # bytes are compared; then a join onto an existing file, cancelled, which
 # leaves that file as it was. The silent uninstall takes all of it away.
-#   instalador-windows.sh SETUP.EXE
+# VERSION is the version just built: the installer must install that one.
+#   instalador-windows.sh SETUP.EXE VERSION
 set -euo pipefail
+if [ $# -ne 2 ]; then
+    echo "usage: $0 SETUP.EXE VERSION" >&2
+    exit 2
+fi
 instalador=$(realpath "$1")
+version=$2
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 source "$raiz/scripts/pantallas.sh"
 source "$raiz/scripts/windows-comun.sh"
@@ -43,6 +49,10 @@ programas="$WINEPREFIX/drive_c/Program Files/Tarviq"
 clave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarviq'
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarviq.lnk"
 
+# A 64-bit program, as the README says: 32-bit Windows refuses to start it.
+x86_64-w64-mingw32-objdump -f "$instalador" | grep -q 'file format pei-x86-64' ||
+    fallo "the installer is not a 64-bit Windows program"
+
 "$wine" "$instalador" /S
 for archivo in Tarviq.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll translations/qtbase_es.qm qt.conf Ayuda.txt LICENSE.txt \
@@ -54,6 +64,9 @@ done
 [ -f "$menu" ] || fallo "no Start-menu entry"
 "$wine" reg query "$clave" /v UninstallString 2> /dev/null | grep -q 'Desinstalar.exe' ||
     fallo "no uninstaller among the installed programs"
+instalada=$("$wine" reg query "$clave" /v DisplayVersion 2> /dev/null | tr -d '\r' |
+    awk '$1 == "DisplayVersion" { print $3 }')
+[ "$instalada" = "$version" ] || fallo "installed version ${instalada:-none}, not the $version just built"
 echo "installed: $(find "$programas" -type f | wc -l) files, Start-menu entry, uninstaller registered"
 
 # The files, as a person has them: one named with ñ.
@@ -166,10 +179,22 @@ responder() {
     tecla Return
     sin_ventana "$1" || fallo "the box \"$1\" stayed"
 }
+# Answers Sí in the box titled $1, whose default is No: Tab takes the
+# keyboard from No, or from the text, to Sí, and Space presses it.
+responder_si() {
+    local caja
+    caja=$(ventana "$1") || fallo "no box \"$1\""
+    xdotool windowactivate --sync "$caja"
+    tecla Tab space
+    sin_ventana "$1" || fallo "the box \"$1\" stayed"
+}
 
+# The files are random bytes, not MPEG: before each join the program asks
+# whether to join them all the same, and the person says Sí.
 anyadir "$datos/a.mpg"
 anyadir_de_la_lista "$datos/otra"
 juntar "$datos/junta.mpg"
+responder_si 'Partes distintas$'
 responder '^Finalizado$'
 cat "$datos/a.mpg" "$datos/otra/señal.mpg" | cmp - "$datos/junta.mpg" || fallo "the join is not a.mpg then señal.mpg"
 echo "joined a.mpg and señal.mpg, byte for byte"
@@ -177,6 +202,7 @@ echo "joined a.mpg and señal.mpg, byte for byte"
 # A third file, long, and a join onto an existing file, cancelled during it.
 anyadir "$datos/largo.mpg"
 juntar "$datos/existente.mpg"
+responder_si 'Partes distintas$'
 progreso=$(ventana '^Juntando archivos') || fallo "no progress window"
 # "Cancelar", while the long file is copied.
 pulsar "$progreso" 478 79

@@ -246,6 +246,29 @@ QString nombreDeDestino(bool destinoExiste)
     return destinoExiste ? QStringLiteral("destino existente") : QStringLiteral("destino nuevo");
 }
 
+#ifdef Q_OS_WIN
+// The system's own calls that a join of the fixture makes on its
+// destination, in order (see observarLlamadasAlSistema).
+QStringList llamadasAlDestino(bool destinoExiste, int cancelarTras)
+{
+    const auto globales = std::make_tuple(Form1, Form2, Progreso);
+    QStringList llamadas;
+    {
+        QTemporaryDir carpeta;
+        Ventanas ventanas;
+        ventanas.form1.show();
+        Junta junta(ventanas, carpeta.path(), destinoExiste);
+        plataforma::observarLlamadasAlSistema([&](const QString &llamada, const QString &ruta) {
+            if (ruta == junta.destino)
+                llamadas << llamada;
+        });
+        junta.ejecutar(cancelarTras);
+    }
+    std::tie(Form1, Form2, Progreso) = globales;
+    return llamadas;
+}
+#endif
+
 // Whether a file made in `carpeta` right after another was removed gets
 // the removed file's number.
 bool reutilizaNumeros(const QString &carpeta)
@@ -296,6 +319,8 @@ private Q_SLOTS:
     void lasLlamadasDeUnaJuntaSonLasEsperadas();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo_data();
     void copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo();
+    void nadieQuitaElDestinoMientrasSeJunta_data();
+    void nadieQuitaElDestinoMientrasSeJunta();
 
 private:
     void comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado);
@@ -731,16 +756,19 @@ void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas_data()
             const QString &origen = deUnOrigen.origen;
             esperadas << abrir + origen << "GetFileSizeEx " + origen;
             if (origen == pasadas[0].origen) {
-                // Created only if the name is free; then held, until the
-                // join ends, by a handle that no one may remove it under.
+                // Created only if the name is free, otherwise opened; then
+                // held, until the join is over, by a second handle of that
+                // same open, which lets no one remove it.
                 esperadas << "CreateFileW CREATE_NEW " + destino;
                 if (destinoExiste)
                     esperadas << abrir + destino;
-                esperadas << abrir + destino;
+                esperadas << "DuplicateHandle " + destino;
                 if (destinoExiste)
                     esperadas << "GetFileSizeEx " + destino << "SetFilePointerEx " + destino;
             } else {
-                esperadas << abrir + destino << "GetFileSizeEx " + destino << "SetFilePointerEx " + destino;
+                // Reached again through the hold, never by its name.
+                esperadas << "DuplicateHandle " + destino << "GetFileSizeEx " + destino
+                          << "SetFilePointerEx " + destino;
             }
             const int bloques = deUnOrigen.llenas + deUnOrigen.porElBufer;
             for (int i = 0; i < bloques; ++i) {
@@ -750,8 +778,8 @@ void PruebaFallos::lasLlamadasDeUnaJuntaSonLasEsperadas_data()
             }
             esperadas << "CloseHandle " + origen << "CloseHandle " + destino;
         }
-        // The last look at the name, before "Finalizado"; the hold on the
-        // destination is let go of once the join is over.
+        // The last look at the name, then the hold on the destination is
+        // let go of, before "Finalizado".
         esperadas << abrir + destino << "CloseHandle " + destino << "CloseHandle " + destino;
         QTest::addRow("%s, llamadas de Win32", qPrintable(nombreDeDestino(destinoExiste)))
             << destinoExiste << false << esperadas;
@@ -885,6 +913,92 @@ void PruebaFallos::copiaRehusadaPorElNucleoSigueLeyendoYEscribiendo()
         QCOMPARE(junta.fuentesAhora(), junta.fuentes);
         QCOMPARE(descriptoresEn(carpeta->path()), 0);
     }
+}
+
+void PruebaFallos::nadieQuitaElDestinoMientrasSeJunta_data()
+{
+    // Before each call of the system's that the join makes on its
+    // destination, from the moment it has the file until it lets go of it,
+    // another program tries to take the file from under the join: to remove
+    // it, to move it away, and to move a file of its own over it. On Windows
+    // every attempt fails, in a cancel's clean-up too, and the join ends as
+    // it would have.
+    QTest::addColumn<bool>("destinoExiste");
+    QTest::addColumn<int>("cancelarTras");
+    QTest::addColumn<int>("llamada"); // among the calls on the destination, from 1
+#ifdef Q_OS_WIN
+    for (bool destinoExiste : {false, true}) {
+        for (int cancelarTras : {-1, CancelarTras}) {
+            const QStringList llamadas = llamadasAlDestino(destinoExiste, cancelarTras);
+            // The join has the file once it has created it or, when the name
+            // was taken, once it has opened it, right after: until then the
+            // file is not the join's.
+            const qsizetype alcanzado =
+                llamadas.indexOf(QStringLiteral("CreateFileW CREATE_NEW")) + (destinoExiste ? 1 : 0);
+            for (qsizetype i = alcanzado + 1; i < llamadas.size(); ++i)
+                QTest::addRow("%s%s: antes de la llamada %d, %s", qPrintable(nombreDeDestino(destinoExiste)),
+                              cancelarTras < 0 ? "" : ", y cancelar", int(i + 1), qPrintable(llamadas[i]))
+                    << destinoExiste << cancelarTras << int(i + 1);
+        }
+    }
+#else
+    QTest::newRow("solo en Windows") << false << -1 << 0;
+#endif
+}
+
+void PruebaFallos::nadieQuitaElDestinoMientrasSeJunta()
+{
+    QFETCH(bool, destinoExiste);
+    QFETCH(int, cancelarTras);
+    QFETCH(int, llamada);
+#ifndef Q_OS_WIN
+    Q_UNUSED(destinoExiste);
+    Q_UNUSED(cancelarTras);
+    Q_UNUSED(llamada);
+    QSKIP("Windows only: Linux lets another program remove or replace the destination, and the join notices "
+          "(otroArchivoEnElNombreDelDestino)");
+#else
+    Junta junta(*ventanas, carpeta->path(), destinoExiste);
+    // The other program's files are kept apart, so that the join's folder
+    // holds only what the join leaves in it.
+    QTemporaryDir suya;
+    const QString apartado = suya.filePath(QStringLiteral("apartado.mpg"));
+    const QString ajeno = suya.filePath(QStringLiteral("ajeno.mpg"));
+    const QByteArray bytesAjenos = bytesDePrueba(5000, 60);
+    escribirArchivo(ajeno, bytesAjenos);
+    const auto nativo = [](const QString &ruta) { return QDir::toNativeSeparators(ruta).toStdWString(); };
+    QString antesDe;
+    QStringList logrado;
+    int vistas = 0;
+    plataforma::observarLlamadasAlSistema([&](const QString &hecha, const QString &ruta) {
+        if (ruta != junta.destino || ++vistas != llamada)
+            return;
+        antesDe = hecha;
+        if (::DeleteFileW(nativo(junta.destino).c_str()))
+            logrado << QStringLiteral("remove it");
+        if (::MoveFileExW(nativo(junta.destino).c_str(), nativo(apartado).c_str(), 0))
+            logrado << QStringLiteral("move it away");
+        if (::MoveFileExW(nativo(ajeno).c_str(), nativo(junta.destino).c_str(), MOVEFILE_REPLACE_EXISTING))
+            logrado << QStringLiteral("move another file over it");
+    });
+    junta.ejecutar(cancelarTras);
+
+    QVERIFY2(!antesDe.isEmpty(), "the join made fewer calls on its destination than when it was traced");
+    QVERIFY2(logrado.isEmpty(), qPrintable(QStringLiteral("before %1 another program could %2")
+                                               .arg(antesDe, logrado.join(QStringLiteral(", ")))));
+    QCOMPARE(leerArchivo(ajeno), bytesAjenos);
+    QVERIFY(!QFile::exists(apartado));
+    QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
+    if (cancelarTras < 0) {
+        QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Finalizado"));
+        QCOMPARE(leerArchivo(junta.destino), junta.previo + junta.concatenacion);
+        QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+        QCOMPARE(descriptoresEn(carpeta->path()), 0);
+    } else {
+        QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+        comprobarTrasCancelar(junta);
+    }
+#endif
 }
 
 void PruebaFallos::comprobarTrasUnError(const Junta &junta, int origen, bool destinoCreado)

@@ -48,6 +48,9 @@ private Q_SLOTS:
     void editarLaListaDuranteLaJunta();
     void noSeEmpiezaOtraJuntaMientrasDura();
     void anyadeMasAllaDeCuatroGiB();
+    void conFinalizadoEnPantallaElDestinoEsDelUsuario_data();
+    void conFinalizadoEnPantallaElDestinoEsDelUsuario();
+    void cancelarConUnClicDelSistema();
 
 private:
     QPushButton *guardar() const { return ventanas->form1.findChild<QPushButton *>(QStringLiteral("Guardar")); }
@@ -560,6 +563,87 @@ void PruebaJuntar::anyadeMasAllaDeCuatroGiB()
     QVERIFY(archivo.open(QIODevice::ReadOnly));
     QVERIFY(archivo.seek(cincoGiB));
     QCOMPARE(archivo.readAll(), origen);
+}
+
+void PruebaJuntar::conFinalizadoEnPantallaElDestinoEsDelUsuario_data()
+{
+    // While "Finalizado" is up, the user renames or removes the joined file
+    // from another program, a destination the join created or one that was
+    // there.
+    QTest::addColumn<bool>("existia");
+    QTest::addColumn<bool>("borrarlo");
+    for (bool existia : {false, true}) {
+        const char *destino = existia ? "destino que ya existia" : "destino creado por la junta";
+        QTest::addRow("%s, renombrado", destino) << existia << false;
+        QTest::addRow("%s, borrado", destino) << existia << true;
+    }
+}
+
+void PruebaJuntar::conFinalizadoEnPantallaElDestinoEsDelUsuario()
+{
+    QFETCH(bool, existia);
+    QFETCH(bool, borrarlo);
+    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    const QString renombrado = ruta(QStringLiteral("renombrado.mpg"));
+    const QByteArray previo = existia ? bytesDePrueba(777, 9) : QByteArray();
+    if (existia)
+        escribirArchivo(destino, previo);
+    const QByteArray origenes = listar({{"a.mpg", 3 * 10001}, {"b.mpg", 2 * 10001 + 5}});
+
+    Respondedor respondedor;
+    bool hecho = false;
+    respondedor.alResponder = [&] {
+        if (QApplication::activeModalWidget()->windowTitle() == QLatin1String("Finalizado"))
+            hecho = borrarlo ? QFile::remove(destino) : QFile::rename(destino, renombrado);
+    };
+    ventanas->form1.Juntar(destino);
+
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
+    QVERIFY2(hecho, borrarlo ? "the joined file could not be removed" : "the joined file could not be renamed");
+    QVERIFY(!QFile::exists(destino));
+    if (!borrarlo)
+        QCOMPARE(leerArchivo(renombrado), previo + origenes);
+}
+
+void PruebaJuntar::cancelarConUnClicDelSistema()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows only: the system's own mouse messages to the window; the _x11 runs take clicks from the X "
+          "server");
+#else
+    if (QGuiApplication::platformName() != QLatin1String("windows"))
+        QSKIP("Qt's windows platform only: the offscreen one has no windows of the system's own to click");
+    const QString destino = ruta(QStringLiteral("destino.mpg"));
+    listar({{"a.mpg", 20 * 10001}});
+    // A user's click, as the system hands it to the progress window: a
+    // press and a release on "Cancelar", between two blocks.
+    int bloquesTrasElClic = -1;
+    QObject contexto;
+    connect(Progreso->BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
+        if (bloquesTrasElClic >= 0) {
+            ++bloquesTrasElClic;
+            return;
+        }
+        if (Progreso->BProgreso->value() < 15)
+            return;
+        bloquesTrasElClic = 0;
+        QWidget *const boton = Progreso->Button1;
+        const QPoint donde = boton->mapTo(Progreso, boton->rect().center()) * Progreso->devicePixelRatio();
+        const auto ventana = reinterpret_cast<HWND>(Progreso->winId());
+        QVERIFY(::PostMessageW(ventana, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(donde.x(), donde.y())));
+        QVERIFY(::PostMessageW(ventana, WM_LBUTTONUP, 0, MAKELPARAM(donde.x(), donde.y())));
+    });
+
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+
+    QVERIFY2(respondedor.cajas.size() == 1, qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(respondedor.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    // Heard at the very next pass, as on Linux: not one block more.
+    QCOMPARE(bloquesTrasElClic, 0);
+    QVERIFY(!QFile::exists(destino));
+#endif
 }
 
 QTEST_MAIN(PruebaJuntar)

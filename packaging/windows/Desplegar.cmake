@@ -3,7 +3,9 @@
 # need to run on a Windows that has none of it: Qt's plugins and Spanish
 # translation, a qt.conf that points Qt at them, and every DLL that the
 # programs and the plugins import, found from their import tables (so no
-# list of DLLs is kept by hand). Windows' own DLLs are not copied.
+# list of DLLs to ship is kept by hand). Windows' own DLLs are not copied:
+# they are listed below, and an import that is neither found nor listed
+# stops the deployment, named.
 #
 #   cmake -DTARVIQ_CARPETA=DIR -DTARVIQ_DATOS=desplegar-datos.cmake
 #         [-DTARVIQ_PLUGINS_DE_PRUEBA=platforms/qoffscreen.dll] -P Desplegar.cmake
@@ -40,9 +42,21 @@ function(conocer_dlls prefijo)
     endforeach()
 endfunction()
 conocer_dlls(enviada ${TARVIQ_BUSCAR_DLL})
-if(TARVIQ_DLL_DE_WINDOWS)
-    conocer_dlls(de_windows ${TARVIQ_DLL_DE_WINDOWS})
-endif()
+
+# Windows' own DLLs that the programs, Qt and its plugins, and mingw's
+# runtime import, in lower case, as x86_64-w64-mingw32-objdump -p lists
+# them: every Windows 10 and 11 has them. (The benchmark links psapi, but
+# mingw's headers make its call kernel32's K32GetProcessMemoryInfo.) Only
+# a DLL that ships with Windows belongs here (Wine's folder of DLLs cannot
+# tell: it also holds Microsoft's C++ runtime, vcruntime140.dll and
+# msvcp140.dll, which Windows itself lacks).
+# The system's API sets (api-ms-*, ext-ms-*) are resolved by Windows and
+# are its own too.
+set(dlls_de_windows
+    advapi32.dll authz.dll comdlg32.dll d3d11.dll d3d9.dll dwmapi.dll dxgi.dll gdi32.dll imm32.dll
+    kernel32.dll mpr.dll msvcrt.dll netapi32.dll ole32.dll oleaut32.dll shcore.dll
+    shell32.dll shlwapi.dll user32.dll userenv.dll uxtheme.dll version.dll winmm.dll ws2_32.dll
+    wtsapi32.dll)
 
 # The DLLs a module imports, in lower case, from its import table.
 function(importadas modulo resultado)
@@ -65,6 +79,8 @@ endfunction()
 # Follows the imports from the programs and the plugins, copying every DLL
 # that is not Windows' own once, each time from where it was first found;
 # a copy already beside the programs from an earlier run is replaced by it.
+# A DLL found neither there nor among Windows' own would be missing on the
+# user's machine: each is named.
 file(GLOB programas ${TARVIQ_CARPETA}/*.exe)
 set(pendientes ${programas} ${modulos})
 set(vistas)
@@ -81,14 +97,13 @@ while(pendientes)
             file(COPY ${enviada_${nombre}} DESTINATION ${TARVIQ_CARPETA})
             get_filename_component(copiada ${enviada_${nombre}} NAME)
             list(APPEND pendientes ${TARVIQ_CARPETA}/${copiada})
-        elseif(NOT DEFINED de_windows_${nombre})
-            list(APPEND sin_encontrar ${nombre})
+        elseif(NOT nombre IN_LIST dlls_de_windows)
+            get_filename_component(quien ${modulo} NAME)
+            list(APPEND sin_encontrar "${nombre} (imported by ${quien})")
         endif()
     endforeach()
 endwhile()
-# With Wine's copies of Windows' DLLs at hand, a DLL found nowhere is one
-# the program would miss on the user's machine. Without them, whatever is
-# not found is taken to be Windows' own.
-if(sin_encontrar AND TARVIQ_DLL_DE_WINDOWS)
-    message(FATAL_ERROR "DLLs imported but found nowhere: ${sin_encontrar}")
+if(sin_encontrar)
+    list(JOIN sin_encontrar "\n  " nombres)
+    message(FATAL_ERROR "Imported, but neither found among the DLLs to ship nor one of Windows' own:\n  ${nombres}")
 endif()

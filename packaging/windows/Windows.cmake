@@ -53,11 +53,6 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
     list(APPEND TARVIQ_BUSCAR_DLL ${carpeta})
 endforeach()
 list(REMOVE_DUPLICATES TARVIQ_BUSCAR_DLL)
-# Windows' own DLLs are not shipped. Wine's copies of them tell which they
-# are; without Wine, whatever is not found is taken to be Windows' own.
-find_path(TARVIQ_DLL_DE_WINDOWS kernel32.dll
-          PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
-          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 find_program(TARVIQ_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
 
 set(TARVIQ_PLUGINS
@@ -74,7 +69,6 @@ set(TARVIQ_PLUGINS_DE_QT [[@QT6_INSTALL_PREFIX@/@QT6_INSTALL_PLUGINS@]])
 set(TARVIQ_PLUGINS [[@TARVIQ_PLUGINS@]])
 set(TARVIQ_TRADUCCION [[@TARVIQ_TRADUCCION@]])
 set(TARVIQ_BUSCAR_DLL [[@TARVIQ_BUSCAR_DLL@]])
-set(TARVIQ_DLL_DE_WINDOWS [[@TARVIQ_DLL_DE_WINDOWS@]])
 set(TARVIQ_OBJDUMP [[@TARVIQ_OBJDUMP@]])
 ]==] @ONLY)
 

@@ -5,11 +5,12 @@
 ; uninstaller, every file and folder of it, so that it removes what it put
 ; there and nothing else the folder may hold. /S installs without a word.
 ; A 64-bit installer for a 64-bit program: it writes to the 64-bit
-; Program Files and registry without redirection.
+; Program Files and registry without redirection. 32-bit Windows does not
+; start it at all, and says itself that it cannot run there, so it makes no
+; check of its own (one would never run).
 Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define CLAVE "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarviq"
 
@@ -37,10 +38,6 @@ VIAddVersionKey /LANG=1034 "LegalCopyright" "Copyright (C) 2026 Tarviq developer
 !insertmacro MUI_LANGUAGE "Spanish"
 
 Function .onInit
-    ${IfNot} ${RunningX64}
-        MessageBox MB_ICONSTOP "Tarviq necesita Windows de 64 bits." /SD IDOK
-        Abort
-    ${EndIf}
     SetRegView 64
     SetShellVarContext all
 FunctionEnd

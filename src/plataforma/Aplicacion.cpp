@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plataforma/Aplicacion.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -133,12 +134,36 @@ bool algoEspera()
 #endif
 }
 
+#ifdef Q_OS_WIN
+// Whether the last pass may have left work that the queue does not show.
+// Qt's windows platform makes each message it takes from the queue (a
+// click on "Cancelar" too) into an event of its own, and wakes its loop for
+// it with one more message, which the same pass takes and sets aside: the
+// event is delivered at the start of the next pass, or by a timer of Qt's
+// at least 10 ms later. Meanwhile the queue is empty.
+bool quedaTrabajo = false;
+
+bool pasar()
+{
+    return QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+}
+#endif
+
 } // namespace
 
 void procesarMensajes()
 {
+#ifdef Q_OS_WIN
+    if (!quedaTrabajo && !algoEspera())
+        return;
+    // A pass that handled anything is followed at once by one more, which
+    // delivers what the first took from the queue; if that one handles
+    // anything too, the next block's pass runs without looking.
+    quedaTrabajo = pasar() && pasar();
+#else
     if (algoEspera())
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+#endif
 }
 
 namespace {

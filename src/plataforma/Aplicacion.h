@@ -24,8 +24,9 @@ void antesDeLaAplicacion();
 // the program's icon and the name of its desktop file.
 void prepararAplicacion(QApplication &aplicacion);
 
-// Lets Qt handle every event that is waiting, once, and returns: at once
-// when nothing is waiting.
+// Lets Qt handle every event that is waiting, a click that has just come
+// from the window system included, and returns: at once when nothing is
+// waiting.
 void procesarMensajes();
 
 enum class Icono { Informacion, Aviso, Error };

@@ -60,15 +60,25 @@ struct IdentidadDeArchivo
     quint64 inodoAlto = 0;
     // False when the system gave no number: some network and FUSE file
     // systems on Windows answer 0 or all ones for every file. An unknown
-    // identity is never the same as another, not even as itself.
+    // identity proves nothing: it is never the same as another, not even as
+    // itself, and never another file either (constaQueSonDistintos).
     bool conocida = false;
 
+    // Proven to be one file: both known and equal.
     friend bool operator==(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b)
     {
         return a.conocida && b.conocida && a.dispositivo == b.dispositivo && a.inodo == b.inodo
             && a.inodoAlto == b.inodoAlto;
     }
     friend bool operator!=(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b) { return !(a == b); }
+    // Proven to be two files: both known and not equal. The question a held
+    // file asks of what its name leads to now: where the system gives no
+    // numbers, only the hold can keep the file in its place, and the join
+    // goes on.
+    friend bool constaQueSonDistintos(const IdentidadDeArchivo &a, const IdentidadDeArchivo &b)
+    {
+        return a.conocida && b.conocida && a != b;
+    }
 };
 
 class ReservaDeArchivo;
@@ -111,14 +121,14 @@ public:
     // True when both name the same file (device and inode), however named.
     [[nodiscard]] bool esElMismoQue(const ArchivoBloques &otro) const;
     [[nodiscard]] IdentidadDeArchivo identidad() const;
-    // A hold on this very file, taken while this file is open: on Linux a
-    // second descriptor of it; on Windows a handle opened through its name,
-    // and ErrorES::destinoSustituido when the name already leads to another
-    // file.
+    // A hold on this very file, reached through this open file and not by
+    // its name, which may lead elsewhere by now: a second descriptor of it
+    // on Linux, a second handle of this same open on Windows.
     [[nodiscard]] ReservaDeArchivo reservar() const;
 
 private:
     friend class ReservaDeArchivo;
+    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
     // `descriptor`: a POSIX descriptor, or a Win32 HANDLE; -1 is none on both.
     ArchivoBloques(qintptr descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
@@ -133,11 +143,11 @@ private:
 };
 
 // A hold on a file that reads and writes nothing, kept by a join on its
-// destination from the first source to its end. While it is held, the
-// system gives the file's number to no other file, even once the file has
-// lost its name, so the destination's identity cannot be mistaken. On
-// Windows, it also keeps every other program from removing the file or
-// renaming another over it.
+// destination from the first source until the last look at its name, or
+// until a cancel has put it back. While it is held, the system gives the
+// file's number to no other file, even once the file has lost its name, so
+// the destination's identity cannot be mistaken. On Windows, it also keeps
+// every other program from removing the file or renaming another over it.
 class ReservaDeArchivo
 {
 public:
@@ -148,15 +158,25 @@ public:
     // for reading only, still answers. ErrorES when the name cannot be
     // looked at; false when it leads to no file or to another.
     [[nodiscard]] bool sigueEnSuNombre() const;
+    // The held file, open for writing once more, for the join's next
+    // source: on Linux opened by its name, which may lead to another file
+    // by now (its identity tells); on Windows through the hold itself,
+    // since no other program can remove the file or put another under its
+    // name while it is held. ErrorES as ArchivoBloques::abrir.
+    [[nodiscard]] ArchivoBloques abrirOtraVez() const;
     // Lets go of the file before the reservation ends.
     void soltar();
 
 private:
     friend class ArchivoBloques;
+    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
     ReservaDeArchivo(ArchivoBloques archivo, const IdentidadDeArchivo &identidad);
 
-    // Used for nothing but to hold the file: on Linux a second descriptor
-    // of the join's open destination, on Windows a handle of its own.
+    // Used for nothing but to hold the file: a second descriptor, or
+    // handle, of the join's first open of its destination. On Windows that
+    // open shares the right to remove the file with no other program, and
+    // when the join created the file it holds that right itself, for a
+    // cancel.
     ArchivoBloques archivo_;
     IdentidadDeArchivo identidad_;
 };
@@ -243,9 +263,10 @@ private:
 // holds: through a link, the file at its end, never the link itself; a
 // file put there by someone else meanwhile is left alone. Called while the
 // file is still open for writing, so that its number cannot have gone to
-// another file. On Windows the reservation is let go of first: it keeps
-// this program from removing the file too. 0 when the file created is no
-// longer there; otherwise the system's error number.
+// another file. On Windows no name is looked up: the file is marked for
+// removal through the reservation, and goes when the join's last handle of
+// it is closed. 0 when the file created is no longer there; otherwise the
+// system's error number.
 [[nodiscard]] int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);

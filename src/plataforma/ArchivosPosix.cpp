@@ -393,6 +393,11 @@ bool ReservaDeArchivo::sigueEnSuNombre() const
     return identidadDe(datos) == identidad_;
 }
 
+ArchivoBloques ReservaDeArchivo::abrirOtraVez() const
+{
+    return ArchivoBloques::abrir(ruta(), ArchivoBloques::Acceso::Escritura);
+}
+
 bool FileExists(const QString &ruta)
 {
     struct stat datos {};

@@ -96,9 +96,8 @@ bool nombreQueWindowsAdmite(const QString &ruta)
     return true;
 }
 
-// Opens `ruta` as CreateFileW does, letting others read, write and remove
-// it meanwhile (a join's reservation still keeps its destination from
-// being removed); an empty name (a NUL in it) is an invalid one.
+// Opens `ruta` as CreateFileW does, by default letting others read, write
+// and remove it meanwhile; an empty name (a NUL in it) is an invalid one.
 HANDLE abrirNativo(const QString &ruta, DWORD acceso, DWORD disposicion,
                    DWORD compartido = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 {
@@ -109,6 +108,28 @@ HANDLE abrirNativo(const QString &ruta, DWORD acceso, DWORD disposicion,
     }
     anotarLlamadaAlSistema(disposicion == CREATE_NEW ? "CreateFileW CREATE_NEW" : "CreateFileW OPEN_EXISTING", ruta);
     return ::CreateFileW(nombre.c_str(), acceso, compartido, nullptr, disposicion, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A join's destination is shared with other readers and writers, but with
+// no one who would remove it or rename another file over it: from its
+// first open on, its name leads to the join's file, and the hold taken
+// from that open (ArchivoBloques::reservar) keeps it so to the end.
+constexpr DWORD CompartidoConElDestino = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// A second handle of the same open, with its rights and its sharing: not a
+// new open of the name, which may lead elsewhere. (ReOpenFile would be a
+// new open, which beside a handle with the right to remove the file must
+// itself let others remove it, so it would hold nothing once the first
+// handle is closed; and Wine, where the Windows build is tested, has had
+// it as a stub that fails.)
+HANDLE duplicar(HANDLE manejador, const QString &ruta)
+{
+    anotarLlamadaAlSistema("DuplicateHandle", ruta);
+    HANDLE duplicado = INVALID_HANDLE_VALUE;
+    const HANDLE proceso = ::GetCurrentProcess();
+    if (!::DuplicateHandle(proceso, manejador, proceso, &duplicado, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        return INVALID_HANDLE_VALUE;
+    return duplicado;
 }
 
 // A file number of 0 or all ones is no number: some network and FUSE file
@@ -241,8 +262,9 @@ ArchivoBloques ArchivoBloques::abrir(const QString &ruta, Acceso acceso)
     // another program made is read as the file it is.
     if (acceso == Acceso::Escritura && !nombreQueWindowsAdmite(ruta))
         throw ErrorES::nombreNoAdmitido(ERROR_INVALID_NAME, ruta);
-    const HANDLE manejador =
-        abrirNativo(ruta, acceso == Acceso::Lectura ? GENERIC_READ : GENERIC_WRITE, OPEN_EXISTING);
+    const HANDLE manejador = acceso == Acceso::Lectura
+        ? abrirNativo(ruta, GENERIC_READ, OPEN_EXISTING)
+        : abrirNativo(ruta, GENERIC_WRITE, OPEN_EXISTING, CompartidoConElDestino);
     if (manejador == INVALID_HANDLE_VALUE)
         throw ErrorES(ultimoError(), ruta);
     ArchivoBloques archivo(qintptr(manejador), ruta);
@@ -261,8 +283,10 @@ std::optional<ArchivoBloques> ArchivoBloques::crear(const QString &ruta)
     if (!nombreQueWindowsAdmite(ruta))
         throw ErrorES::nombreNoAdmitido(ERROR_INVALID_NAME, ruta);
     // Only if the name is free, so that a file another program made under
-    // it a moment ago is never emptied or taken for the join's own.
-    const HANDLE manejador = abrirNativo(ruta, GENERIC_WRITE, CREATE_NEW);
+    // it a moment ago is never emptied or taken for the join's own. With
+    // the right to remove it, which a cancel uses through the hold, and
+    // which no other program is given.
+    const HANDLE manejador = abrirNativo(ruta, GENERIC_WRITE | DELETE, CREATE_NEW, CompartidoConElDestino);
     if (manejador != INVALID_HANDLE_VALUE)
         return ArchivoBloques(qintptr(manejador), ruta);
     const int codigo = ultimoError();
@@ -385,25 +409,26 @@ ReservaDeArchivo ArchivoBloques::reservar() const
 {
     if (const int fallo = falloProgramado(Operacion::Abrir, ruta_))
         fallar(fallo);
-    // Opened for reading, which every other reader and writer shares, and
-    // shared with no one who would remove the file: from now on no program
-    // can remove it or rename another over it. (A handle that asks only for
-    // attributes would not count: Windows checks the sharing of data access
-    // alone.)
-    const HANDLE manejador = abrirNativo(ruta_, FILE_READ_DATA | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE);
+    // The same open as this file's, which shares nothing with anyone who
+    // would remove the file: from now on, even once this handle is closed,
+    // no program can remove it or rename another over it. (A handle that
+    // asked only for attributes would not count: Windows checks the sharing
+    // of data access alone. This one has this open's right to write.)
+    const IdentidadDeArchivo propia = identidad();
+    const HANDLE manejador = duplicar(manejadorDe(descriptor_), ruta_);
     if (manejador == INVALID_HANDLE_VALUE)
         fallar(ultimoError());
-    // The name could lead elsewhere by now; while this file is open, no
-    // other can have its number, so the two identities tell.
-    ArchivoBloques reservado(qintptr(manejador), ruta_);
-    const IdentidadDeArchivo propia = identidad();
-    const IdentidadDeArchivo reservada = reservado.identidad();
-    // A file system that gives no numbers cannot tell; the handle above
-    // still keeps the file in its place from here on.
-    if (reservada.conocida && reservada != propia)
-        throw ErrorES::destinoSustituido(ruta_);
-    return ReservaDeArchivo(std::move(reservado), propia);
+    return ReservaDeArchivo(ArchivoBloques(qintptr(manejador), ruta_), propia);
+}
+
+ArchivoBloques ReservaDeArchivo::abrirOtraVez() const
+{
+    if (const int fallo = falloProgramado(Operacion::Abrir, ruta()))
+        throw ErrorES(fallo, ruta());
+    const HANDLE manejador = duplicar(manejadorDe(archivo_.descriptor_), ruta());
+    if (manejador == INVALID_HANDLE_VALUE)
+        throw ErrorES(ultimoError(), ruta());
+    return ArchivoBloques(qintptr(manejador), ruta());
 }
 
 bool ReservaDeArchivo::sigueEnSuNombre() const
@@ -417,44 +442,25 @@ bool ReservaDeArchivo::sigueEnSuNombre() const
             return false;
         throw ErrorES(codigo, ruta());
     }
-    // No other program can have moved the reserved file away: where the
-    // system gives no numbers, what the name reaches is it.
-    return !identidad_.conocida || ahora == identidad_;
+    return !constaQueSonDistintos(ahora, identidad_);
 }
 
 int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
 {
     if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
         return fallo;
-    // The reservation, which keeps others from removing the file, keeps
-    // this program from it too: it goes first. The join still has the file
-    // open for writing, so its number is still its own. Opened for deleting,
-    // the file is marked for removal through this very handle: the file
-    // whose identity was checked is the one removed, even if its name
-    // changes hands in between. Through a link, the file at its end.
-    const IdentidadDeArchivo reservada = creado.identidad();
-    creado.soltar();
-    const HANDLE manejador = abrirNativo(ruta, DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING);
-    if (manejador == INVALID_HANDLE_VALUE) {
-        const int codigo = ultimoError();
-        // Nothing there any more is as good as removed.
-        return codigo == ERROR_FILE_NOT_FOUND || codigo == ERROR_PATH_NOT_FOUND ? 0 : codigo;
-    }
-    IdentidadDeArchivo encontrado;
-    int codigo = 0;
-    if (!identidadDe(manejador, encontrado)) {
-        codigo = ultimoError();
-    } else if (!reservada.conocida || encontrado == reservada) {
-        // Someone else's file in its place is not the join's to remove.
-        // Its one member is named after the macro: set it by position.
-        FILE_DISPOSITION_INFO borrar {TRUE};
-        anotarLlamadaAlSistema("SetFileInformationByHandle", ruta);
-        if (!::SetFileInformationByHandle(manejador, FileDispositionInfo, &borrar, sizeof borrar))
-            codigo = ultimoError();
-    }
-    anotarLlamadaAlSistema("CloseHandle", ruta);
-    ::CloseHandle(manejador);
-    return codigo;
+    // Through the hold, which has the right to remove the file the join
+    // created and shares it with no one: no name is looked up, so the file
+    // removed is that very one, at the end of a link too, and no other
+    // program can have put a file of its own in its place. It goes when the
+    // join's last handle of it is closed. Its one member is named after the
+    // macro: set it by position.
+    FILE_DISPOSITION_INFO borrar {TRUE};
+    anotarLlamadaAlSistema("SetFileInformationByHandle", ruta);
+    if (!::SetFileInformationByHandle(manejadorDe(creado.archivo_.descriptor_), FileDispositionInfo, &borrar,
+                                      sizeof borrar))
+        return ultimoError();
+    return 0;
 }
 
 bool mismoArchivo(const QString &a, const QString &b)

@@ -41,16 +41,13 @@ ArchivoBloques alcanzar(DestinoDeLaJunta &destino)
     return std::move(*salida);
 }
 
-// The destination opened by its name once more. It must be the file the
-// join reached first: a file another program has put in its place is not
-// the join's to write to.
+// The destination opened once more. It must be the file the join reached
+// first: a file another program has put in its place is not the join's to
+// write to.
 ArchivoBloques reabrir(const DestinoDeLaJunta &destino)
 {
-    ArchivoBloques salida = ArchivoBloques::abrir(destino.ruta, ArchivoBloques::Acceso::Escritura);
-    // Where the system gives no file numbers, Windows' reservation alone
-    // keeps the file in its place.
-    const IdentidadDeArchivo reservada = destino.reserva->identidad();
-    if (reservada.conocida && salida.identidad() != reservada)
+    ArchivoBloques salida = destino.reserva->abrirOtraVez();
+    if (constaQueSonDistintos(salida.identidad(), destino.reserva->identidad()))
         throw ErrorES::destinoSustituido(destino.ruta);
     return salida;
 }

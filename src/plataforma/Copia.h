@@ -65,11 +65,12 @@ void comprobarDestino(const DestinoDeLaJunta &destino);
 // Appends the file `origen` to the join's destination, in blocks of
 // `bloque` bytes through `bufer` (of that size) or in the kernel, up to the
 // size the source had when it was opened: a file that grows while it is
-// read cannot keep the copy going. The destination is opened by its name
-// for every source; the first source creates it if the name is free and
-// notes in `destino` what it found, and every later one must find that
-// same file there (ErrorES::destinoSustituido otherwise). A destination that is the source,
-// however named, is refused before a byte is read. Both files are closed,
+// read cannot keep the copy going. The first source reaches the
+// destination by its name, creating it if the name is free, holds it and
+// notes in `destino` what it found; every later one opens it again
+// (ReservaDeArchivo::abrirOtraVez) and must find that same file
+// (ErrorES::destinoSustituido otherwise). A destination that is the
+// source, however named, is refused before a byte is read. Both files are closed,
 // and the close of the destination checked, unless the copy was stopped.
 // Every failure leaves as ErrorES.
 FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64 bloque, char *bufer,
