@@ -101,11 +101,28 @@ void PruebaAcerca::moverA(QPoint punto)
     // X server moves the pointer and reports the move later, or after a
     // busy spell several moves at once: wait until this one has reached the
     // window, then for what it shows, where it shows anything. Qt moves
-    // nothing to where the pointer already is.
+    // nothing to where the pointer already is. Under Wine, a move made as
+    // the window has just come onto the screen can reach the X server
+    // before the window does, and goes to what lay there; the pointer, in
+    // place by then, moves no more: until a move arrives, it is moved off
+    // by a pixel and back again.
     const QPoint enLaPantalla = Form2->mapToGlobal(punto);
     if (QCursor::pos() != enLaPantalla) {
         QTest::mouseMove(Form2, punto);
-        QTRY_COMPARE_WITH_TIMEOUT(ultimoMovimiento, enLaPantalla, PlazoDePantallaMs);
+        const auto llego = [&] {
+            if (ultimoMovimiento == enLaPantalla)
+                return true;
+            QTest::mouseMove(Form2, punto + QPoint(1, 1));
+            QTest::mouseMove(Form2, punto);
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(llego(),
+                                  qPrintable(QStringLiteral("the last move reached the window at (%1, %2), not (%3, %4)")
+                                                 .arg(ultimoMovimiento.x())
+                                                 .arg(ultimoMovimiento.y())
+                                                 .arg(enLaPantalla.x())
+                                                 .arg(enLaPantalla.y())),
+                                  PlazoDePantallaMs);
     }
     QWidget *const debajo = Form2->childAt(punto);
     if (!debajo)
