@@ -60,6 +60,10 @@ tarviq_prueba(tst_ventana)
 tarviq_prueba(tst_acerca)
 tarviq_prueba(tst_fallos)
 tarviq_prueba(tst_partes)
+# The window reads the same clips: each entry's line, and the question
+# only where the parts will not play as one.
+target_compile_definitions(tst_partes PRIVATE TARVIQ_MEDIOS_REALES="${CMAKE_CURRENT_BINARY_DIR}/medios-reales")
+set_tests_properties(tst_partes tst_partes_windows PROPERTIES FIXTURES_REQUIRED medios_reales)
 tarviq_prueba(tst_idioma "LANG=es_ES.UTF-8")
 
 # The deployment of a program that imports a DLL found nowhere and one that

@@ -7,6 +7,7 @@
 // TARVIQ_SEMILLAS=FOLDER writes every row's bytes there, one file a row:
 // the fuzzer's seeds (tests/fuzz/semillas) are made that way.
 
+#include "MediosReales.h"
 #include "medios/Cabeceras.h"
 
 #include <QDir>
@@ -27,10 +28,6 @@ Q_DECLARE_METATYPE(medios::Formato)
 Q_DECLARE_METATYPE(medios::Clase)
 Q_DECLARE_METATYPE(medios::Canales)
 Q_DECLARE_METATYPE(medios::Diferencia)
-
-#ifndef TARVIQ_MEDIOS_REALES
-#define TARVIQ_MEDIOS_REALES ""
-#endif
 
 namespace medios {
 // Names in the failure messages, rather than numbers.
@@ -824,17 +821,6 @@ private:
     QFile &archivo_;
 };
 
-// What tests/medios-reales.sh made, and where: the build's folder, or
-// TARVIQ_MEDIOS_REALES. Under Wine a Linux path is reached through Z:.
-QString carpetaDeMediosReales()
-{
-    QString carpeta = qEnvironmentVariable("TARVIQ_MEDIOS_REALES", QStringLiteral(TARVIQ_MEDIOS_REALES));
-#ifdef Q_OS_WIN
-    if (carpeta.startsWith('/'))
-        carpeta.prepend(QStringLiteral("Z:"));
-#endif
-    return carpeta;
-}
 } // namespace
 
 void PruebaCabeceras::mediosReales_data()
@@ -855,28 +841,14 @@ void PruebaCabeceras::mediosReales()
 {
     QFETCH(QString, clip);
 
-    const QDir carpeta(carpetaDeMediosReales());
-    QFile motivo(carpeta.filePath(QStringLiteral("motivo.txt")));
-    if (motivo.open(QIODevice::ReadOnly))
-        QSKIP(qPrintable("no real clips: " + QString::fromUtf8(motivo.readAll()).trimmed()));
-    if (!carpeta.exists()) {
-#ifdef Q_OS_WIN
-        QSKIP(qPrintable("no real clips: " + carpeta.path()
-                         + " cannot be read (Wine reaches Linux's folders through drive Z:, which this prefix may lack)"));
-#endif
-        QSKIP(qPrintable("no real clips: " + carpeta.path()
-                         + " is not there (tests/medios-reales.sh makes it before this suite under ctest)"));
-    }
+    const QString sinClips = medios_reales::porQueNoHay();
+    if (!sinClips.isEmpty())
+        QSKIP(qPrintable(sinClips));
+    const QDir carpeta = medios_reales::carpeta();
     QFile archivo(carpeta.filePath(clip));
-    QFile cifras(carpeta.filePath(QFileInfo(clip).completeBaseName() + ".txt"));
     QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
-    QVERIFY2(cifras.open(QIODevice::ReadOnly), qPrintable(cifras.fileName()));
-    QMap<QString, QString> ffprobe;
-    for (const QByteArray &linea : cifras.readAll().split('\n')) {
-        const qsizetype igual = linea.indexOf('=');
-        if (igual > 0)
-            ffprobe.insert(QString::fromUtf8(linea.left(igual)), QString::fromUtf8(linea.mid(igual + 1)).trimmed());
-    }
+    const QMap<QString, QString> ffprobe = medios_reales::cifrasDe(clip);
+    QVERIFY2(!ffprobe.isEmpty(), qPrintable(clip + ": no figures of ffprobe's beside it"));
 
     FuenteDeArchivo fuente(archivo);
     const Formato f = medios::leerFormato(fuente);

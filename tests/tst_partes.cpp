@@ -3,6 +3,7 @@
 // holds, and the question before a join whose parts will not play as one.
 
 #include "Ayudantes.h"
+#include "MediosReales.h"
 #include "Muestras.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using muestras::Modo;
@@ -65,6 +67,8 @@ private Q_SLOTS:
     void partesDeUnFormatoNoPreguntan_data();
     void partesDeUnFormatoNoPreguntan();
     void lasPartesSeLeenDeNuevoAlJuntar();
+    void clipsRealesComoLosVeElUsuario_data();
+    void clipsRealesComoLosVeElUsuario();
 
 private:
     // Writes the files and drops them on the list, in order.
@@ -323,6 +327,68 @@ void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
     QVERIFY2(lista()->item(1)->toolTip().endsWith(QStringLiteral("MP3: MPEG-2 capa III, 22.050 Hz, mono, 64 kbit/s, 0:03 aprox.")),
              qPrintable(lista()->item(1)->toolTip()));
     QVERIFY(!QFileInfo::exists(ruta(QStringLiteral("destino.mp3"))));
+}
+
+void PruebaPartes::clipsRealesComoLosVeElUsuario_data()
+{
+    QTest::addColumn<QStringList>("clips");
+    // What the question says differs; empty: no question, the join runs.
+    QTest::addColumn<QString>("causa");
+
+    QTest::newRow("el VCD dos veces") << QStringList{"vcd.mpg", "vcd.mpg"} << QString();
+    QTest::newRow("dos MP3 de un formato") << QStringList{"estereo.mp3", "vbr.mp3"} << QString();
+    QTest::newRow("VCD y SVCD") << QStringList{"vcd.mpg", "svcd.mpg"}
+                                << "«vcd.mpg» es vídeo MPEG-1 y «svcd.mpg» es vídeo MPEG-2.";
+    QTest::newRow("MP3 estereo y mono") << QStringList{"estereo.mp3", "mono.mp3"}
+                                        << "«estereo.mp3» es MPEG-1 a 44.100 Hz y «mono.mp3» es MPEG-2 a 22.050 Hz.";
+}
+
+void PruebaPartes::clipsRealesComoLosVeElUsuario()
+{
+    QFETCH(QStringList, clips);
+    QFETCH(QString, causa);
+    const QString sinClips = medios_reales::porQueNoHay();
+    if (!sinClips.isEmpty())
+        QSKIP(qPrintable(sinClips));
+
+    // Each entry's line: what the clip is, and how long it plays, in whole
+    // seconds as ffprobe gives it.
+    const QMap<QString, QString> comienzos = {
+        {"vcd.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, "},
+        {"svcd.mpg", "Vídeo MPEG-2, 480×576, 25 imágenes/s, "},
+        {"estereo.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
+        {"vbr.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
+        {"mono.mp3", "MP3: MPEG-2 capa III, 22.050 Hz, mono, "},
+    };
+    Partes partes;
+    for (const QString &clip : std::as_const(clips)) {
+        QFile archivo(medios_reales::carpeta().filePath(clip));
+        QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
+        partes.append({clip, archivo.readAll()});
+    }
+    const QByteArray juntos = listar(partes);
+    for (int i = 0; i < clips.size(); ++i) {
+        const qint64 segundos = std::llround(medios_reales::cifrasDe(clips[i]).value("duration").toDouble());
+        const QString duracion = QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
+        const QString linea = lista()->item(i)->toolTip().section(QLatin1Char('\n'), 1);
+        QVERIFY2(linea.startsWith(comienzos.value(clips[i])), qPrintable(linea));
+        QVERIFY2(linea.endsWith(duracion) || linea.endsWith(duracion + QStringLiteral(" aprox.")),
+                 qPrintable(linea + " lasts " + duracion + " to ffprobe"));
+        QCOMPARE(lista()->item(i)->data(Qt::AccessibleDescriptionRole).toString(), lista()->item(i)->toolTip());
+    }
+
+    const QString destino = ruta(QStringLiteral("destino"));
+    Respondedor respondedor;
+    respondedor.respuesta = Respondedor::Respuesta::No;
+    ventanas->form1.Juntar(destino);
+    if (causa.isEmpty()) {
+        QVERIFY2(respondedor.preguntas.isEmpty(), qPrintable(resumen(respondedor.preguntas)));
+        QCOMPARE(leerArchivo(destino), juntos);
+    } else {
+        QCOMPARE(respondedor.preguntas.size(), 1);
+        QVERIFY2(respondedor.preguntas[0].texto.contains(causa), qPrintable(respondedor.preguntas[0].texto));
+        QVERIFY(!QFile::exists(destino));
+    }
 }
 
 QTEST_MAIN(PruebaPartes)
