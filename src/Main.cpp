@@ -62,6 +62,21 @@ QStringList filtrosQt(const QString &filtros)
     return resultado;
 }
 
+// An open or save dialog of the window's, with its filters, starting in
+// the home folder.
+QFileDialog *nuevoDialogo(QWidget *padre, const QString &nombre, QFileDialog::AcceptMode aceptar,
+                          QFileDialog::FileMode modo, QFileDialog::Options opciones, const QString &filtros)
+{
+    auto *dialogo = new QFileDialog(padre);
+    dialogo->setObjectName(nombre);
+    dialogo->setOptions(QFileDialog::HideNameFilterDetails | opciones);
+    dialogo->setAcceptMode(aceptar);
+    dialogo->setFileMode(modo);
+    dialogo->setNameFilters(filtrosQt(filtros));
+    dialogo->setDirectory(QDir::homePath());
+    return dialogo;
+}
+
 // "(*.mpg) (*.mpg *.MPG)" -> "mpg": the extension a name typed without one
 // gets.
 QString extensionDelFiltro(const QString &filtro)
@@ -302,28 +317,17 @@ bool TForm1::leyendoFormatos() const
 // before that would never go through it.
 QFileDialog &TForm1::dialogoAbrir()
 {
-    if (!DAbrir) {
-        DAbrir = new QFileDialog(this);
-        DAbrir->setObjectName(QStringLiteral("DAbrir"));
-        DAbrir->setOptions(QFileDialog::HideNameFilterDetails);
-        DAbrir->setFileMode(QFileDialog::ExistingFiles);
-        DAbrir->setNameFilters(filtrosQt(FiltroAbrir));
-        DAbrir->setDirectory(QDir::homePath());
-    }
+    if (!DAbrir)
+        DAbrir = nuevoDialogo(this, QStringLiteral("DAbrir"), QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, {},
+                              FiltroAbrir);
     return *DAbrir;
 }
 
 QFileDialog &TForm1::dialogoGuardar()
 {
-    if (!DGuardar) {
-        DGuardar = new QFileDialog(this);
-        DGuardar->setObjectName(QStringLiteral("DGuardar"));
-        DGuardar->setOptions(QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite);
-        DGuardar->setAcceptMode(QFileDialog::AcceptSave);
-        DGuardar->setFileMode(QFileDialog::AnyFile);
-        DGuardar->setNameFilters(filtrosQt(FiltroGuardar));
-        DGuardar->setDirectory(QDir::homePath());
-    }
+    if (!DGuardar)
+        DGuardar = nuevoDialogo(this, QStringLiteral("DGuardar"), QFileDialog::AcceptSave, QFileDialog::AnyFile,
+                                QFileDialog::DontConfirmOverwrite, FiltroGuardar);
     return *DGuardar;
 }
 

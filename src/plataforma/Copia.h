@@ -70,8 +70,9 @@ void comprobarDestino(const DestinoDeLaJunta &destino);
 // notes in `destino` what it found; every later one opens it again
 // (ReservaDeArchivo::abrirOtraVez) and must find that same file
 // (ErrorES::destinoSustituido otherwise). A destination that is the
-// source, however named, is refused before a byte is read. Both files are closed,
-// and the close of the destination checked, unless the copy was stopped.
+// source, however named, is refused before a byte is read. Both files are
+// closed, and the close of the destination checked, unless the copy was
+// stopped.
 // Every failure leaves as ErrorES.
 FinDeCopia copiarOrigen(const QString &origen, DestinoDeLaJunta &destino, qint64 bloque, char *bufer,
                         const AlCopiar &alCopiar = {});
