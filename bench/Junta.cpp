@@ -4,9 +4,9 @@
 #include "Avance.h"
 #include "Ayudantes.h"
 #include "Medida.h"
+#include "junta/Junta.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
-#include "plataforma/Copia.h"
 
 #include <QProgressBar>
 #include <QWindow>
@@ -15,19 +15,21 @@
 
 namespace {
 
-void copiarTodos(const QStringList &origenes, const QString &destino, const plataforma::AlCopiar &alCopiar)
+void copiarTodos(const QStringList &origenes, const QString &destino, const junta::AlCopiar &alCopiar)
 {
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
-    plataforma::DestinoDeLaJunta salida(destino);
+    junta::Opciones opciones;
+    opciones.bloque = TamanyoBloque;
+    junta::Junta junta(destino, opciones);
     for (const QString &origen : origenes)
-        plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar);
+        junta.copiarParte(origen, bufer.get(), alCopiar);
 }
 
 // What the course asks between blocks, and nothing else.
-plataforma::AlCopiar alCopiarDelSuelo(QProgressBar &barra)
+junta::AlCopiar alCopiarDelSuelo(QProgressBar &barra)
 {
-    plataforma::AlCopiar alCopiar;
-    alCopiar.antesDelBloque = [](plataforma::ArchivoBloques &, plataforma::ArchivoBloques &) {
+    junta::AlCopiar alCopiar;
+    alCopiar.antesDelBloque = [] {
         plataforma::procesarMensajes();
         return true;
     };
@@ -74,7 +76,7 @@ Tiempo medirJunta(TForm1 &form1, const QString &destino)
 
 Tiempo medirSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)
 {
-    const plataforma::AlCopiar alCopiar = alCopiarDelSuelo(barra);
+    const junta::AlCopiar alCopiar = alCopiarDelSuelo(barra);
     const Marca inicio;
     copiarTodos(origenes, destino, alCopiar);
     return tiempoDesde(inicio);

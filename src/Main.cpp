@@ -6,9 +6,9 @@
 #include "Copiando.h"
 #include "LecturaDeFormatos.h"
 #include "Partes.h"
+#include "junta/Junta.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
-#include "plataforma/Copia.h"
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 #include "plataforma/Teclado.h"
@@ -24,11 +24,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include <exception>
 #include <memory>
-
-using plataforma::ArchivoBloques;
-using plataforma::DeleteFile;
 
 TForm1 *Form1 = nullptr;
 
@@ -177,43 +173,6 @@ bool aceptarComoCopia(QDropEvent *evento)
     evento->setDropAction(Qt::CopyAction);
     evento->accept();
     return true;
-}
-
-// A cancel puts the destination back as it was before the join: cut back to
-// its earlier length, or, if the join created it, the file it created
-// removed: through a link, the file at the link's end, never the link, and
-// never a file that has taken its name since. It is removed while the join
-// still has it open, so that its number cannot have passed to another
-// file. Every step is tried even when an earlier one fails, so one refusal
-// never leaves the rest undone; the first failure is then reported, the
-// destination's first because that is the one the user must know about.
-void deshacerJunta(ArchivoBloques &fuente, ArchivoBloques &salida, plataforma::DestinoDeLaJunta &destino)
-{
-    std::exception_ptr primerFallo;
-    const auto intentar = [&primerFallo](auto &&paso) {
-        try {
-            paso();
-        } catch (...) {
-            if (!primerFallo)
-                primerFallo = std::current_exception();
-        }
-    };
-    // Only what the join added is cut: a device, or a file someone else
-    // shortened meanwhile, is not grown or cut.
-    if (destino.creadoAqui)
-        intentar([&] {
-            if (const int codigo = DeleteFile(destino.ruta, *destino.reserva))
-                throw plataforma::ErrorES(codigo, destino.ruta);
-        });
-    else
-        intentar([&] {
-            if (salida.tamanyo() > destino.longitudPrevia)
-                salida.truncar(destino.longitudPrevia);
-        });
-    intentar([&] { salida.cerrar(); });
-    intentar([&] { fuente.cerrar(); });
-    if (primerFallo)
-        std::rethrow_exception(primerFallo);
 }
 
 } // namespace
@@ -424,14 +383,6 @@ void TForm1::AcercaClick()
     Form2->exec();
 }
 
-void TForm1::rehusarDestinoEntreOrigenes(const QString &destino) const
-{
-    for (int i = 0; i < Lista->count(); ++i) {
-        if (plataforma::mismoArchivo(Lista->item(i)->text(), destino))
-            throw plataforma::ErrorES::destinoEsOrigen(destino);
-    }
-}
-
 bool TForm1::partesAceptadas(const QStringList &origenes, const QString &destino)
 {
     // Read here, on this thread: what is still queued would only be read
@@ -456,15 +407,14 @@ bool TForm1::partesAceptadas(const QStringList &origenes, const QString &destino
 void TForm1::Juntar(const QString &destino)
 {
     Cancelado = false;
-    // Checked before anything is shown or written: reading a file while
-    // appending to it would never end.
-    rehusarDestinoEntreOrigenes(destino);
-    // Nor is a join started that cannot fit: it would fail at the end and
-    // leave a partial file.
     QStringList origenes;
     for (int i = 0; i < Lista->count(); ++i)
         origenes << Lista->item(i)->text();
-    plataforma::comprobarQueCabe(origenes, destino, TamanyoBloque);
+    // Checked before anything is shown or written: a destination that is a
+    // part, or a join that cannot fit and would fail at the end, leaving a
+    // partial file.
+    junta::rehusarDestinoEntreOrigenes(origenes, destino);
+    junta::comprobarQueCabe(origenes, destino, TamanyoBloque);
     if (!partesAceptadas(origenes, destino))
         return;
 
@@ -483,22 +433,21 @@ void TForm1::Juntar(const QString &destino)
     };
     auto alSalir = qScopeGuard(descansar);
 
-    // What the destination was before this join, so that a cancel can put
-    // it back: removed if the join created it, cut back to its old length
-    // if it was there already. The first source finds out which.
-    plataforma::DestinoDeLaJunta destinoDeLaJunta(destino);
+    junta::Opciones opciones;
+    opciones.bloque = TamanyoBloque;
+    junta::Junta junta(destino, opciones);
     const QString destinoVisto = QDir::toNativeSeparators(destino);
     // Between blocks the window lets events through, so "Cancelar" and the
-    // list's commands are heard, and a cancel is handled at once; after
-    // each block the bar shows how much of the source is copied.
-    plataforma::AlCopiar alCopiar;
-    alCopiar.antesDelBloque = [&](ArchivoBloques &fuente, ArchivoBloques &salida) {
+    // list's commands are heard, and a cancel is told before the join puts
+    // the destination back; after each block the bar shows how much of the
+    // part is copied.
+    junta::AlCopiar alCopiar;
+    alCopiar.antesDelBloque = [this] {
         plataforma::procesarMensajes();
         if (!Cancelado)
             return true;
         cajaDeLaJunta.mostrar(QStringLiteral("Se ha cancelado el proceso de juntacion"),
                               QStringLiteral("Tarviq - Juntacion cancelada"), plataforma::Icono::Aviso);
-        deshacerJunta(fuente, salida, destinoDeLaJunta);
         return false;
     };
     alCopiar.trasElBloque = [this](qint64 copiados, qint64 tamanyo) {
@@ -507,23 +456,18 @@ void TForm1::Juntar(const QString &destino)
 
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
     // The list may be edited while the join runs: its count and the entry
-    // are read again for every source.
+    // are read again for every part.
     for (int i = 0; i <= Lista->count() - 1; ++i) {
         setCursor(Qt::WaitCursor);
         Progreso->BProgreso->setValue(0);
         const QString origen = Lista->item(i)->text();
         Progreso->LOrigen->setText(origen);
         Progreso->LDestino->setText(destinoVisto);
-        if (plataforma::copiarOrigen(origen, destinoDeLaJunta, TamanyoBloque, bufer.get(), alCopiar)
-            == plataforma::FinDeCopia::Detenida)
+        if (junta.copiarParte(origen, bufer.get(), alCopiar) == junta::FinDeCopia::Detenida)
             return;
     }
+    junta.terminar();
 
-    // "Finalizado" only for bytes that the destination's name still holds.
-    plataforma::comprobarDestino(destinoDeLaJunta);
-    // Then the joined file is the user's: on Windows the hold would keep it
-    // from being renamed or removed while the box is up.
-    destinoDeLaJunta.reserva.reset();
     // At rest before the box, and only once.
     alSalir.dismiss();
     descansar();

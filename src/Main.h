@@ -55,7 +55,6 @@ private:
     void actualizarBotones();
     // Appends the paths, in their order, at the end of the list.
     void anyadirALaLista(const QStringList &rutas);
-    void rehusarDestinoEntreOrigenes(const QString &destino) const;
     // Reads every part afresh (they may have changed since they were
     // listed) and, when they will not play as one file, asks whether to
     // join them all the same. False when the user says no.

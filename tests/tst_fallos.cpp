@@ -313,6 +313,7 @@ private Q_SLOTS:
     void fallosAlDeshacerUnaCancelacion();
     void otroArchivoEnElNombreDelDestino_data();
     void otroArchivoEnElNombreDelDestino();
+    void unTerceroEnElNombreAlDeshacer();
     void elDestinoCambiaSinQueOtroLoSustituya_data();
     void elDestinoCambiaSinQueOtroLoSustituya();
     void lasLlamadasDeUnaJuntaSonLasEsperadas_data();
@@ -472,8 +473,12 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion_data()
         }
     }
     // Someone else removed the new destination first: gone is as good as
-    // removed, so the cancel has nothing to report.
+    // removed, so the cancel has nothing to report. Removed as the cancel
+    // takes the name away, or a block before the cancel, when the name
+    // leads nowhere by the time the cancel looks for the file.
     QTest::newRow("destino nuevo: borrado por otro antes de borrarlo") << false << Operacion::Borrar << 1 << true;
+    QTest::newRow("destino nuevo: borrado por otro antes de cancelar")
+        << false << Operacion::Leer << CancelarTras << true;
 }
 
 void PruebaFallos::fallosAlDeshacerUnaCancelacion()
@@ -489,10 +494,12 @@ void PruebaFallos::fallosAlDeshacerUnaCancelacion()
 #endif
     Junta junta(*ventanas, carpeta->path(), destinoExiste);
     if (yaNoEstaba) {
-        junta.ejecutar(CancelarTras, [&](Operacion hecha, const QString &ruta) {
-            if (hecha == operacion)
-                QVERIFY(QFile::remove(ruta));
+        int vistas = 0;
+        junta.ejecutar(CancelarTras, [&](Operacion hecha, const QString &) {
+            if (hecha == operacion && ++vistas == numero)
+                QVERIFY(QFile::remove(junta.destino));
         });
+        QCOMPARE(vistas >= numero, true);
         QVERIFY2(junta.cajas.size() == 1, qPrintable(resumen(junta.cajas)));
         QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
         comprobarTrasCancelar(junta);
@@ -655,6 +662,47 @@ void PruebaFallos::otroArchivoEnElNombreDelDestino()
     QCOMPARE(junta.fuentesAhora(), junta.fuentes);
     QCOMPARE(descriptoresEn(carpeta->path()), 0);
     comprobarQueLaSiguienteTermina(junta);
+}
+
+void PruebaFallos::unTerceroEnElNombreAlDeshacer()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Linux only: Windows lets no other program rename a file over the destination while the join holds it");
+#else
+    // Another program renames a file of its own over the new destination;
+    // the cancel takes the name from it to look at it, and a third file
+    // takes the name before the cancel can give it back. No file is
+    // replaced: the other program's stays under a name that says whose
+    // place it had, and the error says where.
+    Junta junta(*ventanas, carpeta->path(), false);
+    const QByteArray ajeno = bytesDePrueba(5000, 60);
+    const QByteArray tercero = bytesDePrueba(700, 61);
+    plataforma::observarLlamadasAlSistema([&](const QString &llamada, const QString &ruta) {
+        if (llamada == QLatin1String("renameat2") && ruta == junta.destino)
+            escribirArchivo(junta.destino, tercero);
+    });
+    junta.ejecutar(CancelarTras, [&](Operacion hecha, const QString &) {
+        if (hecha != Operacion::Borrar)
+            return;
+        escribirArchivo(junta.ruta(QStringLiteral("ajeno.mpg")), ajeno);
+        QVERIFY(ponerEnLugarDe(junta.ruta(QStringLiteral("ajeno.mpg")), junta.destino));
+    });
+
+    QVERIFY2(junta.cajas.size() == 2, qPrintable(resumen(junta.cajas)));
+    QCOMPARE(junta.cajas[0].titulo, QStringLiteral("Tarviq - Juntacion cancelada"));
+    QCOMPARE(leerArchivo(junta.destino), tercero);
+    const QStringList apartados = QDir(carpeta->path()).entryList({QStringLiteral(".destino.mpg.tarviq-*")},
+                                                                   QDir::Files | QDir::Hidden);
+    QCOMPARE(apartados.size(), 1);
+    const QString apartado = junta.ruta(apartados[0]);
+    QCOMPARE(leerArchivo(apartado), ajeno);
+    QCOMPARE(junta.cajas[1].texto,
+             QStringLiteral("Al cancelar, el archivo que tenía el nombre del destino no ha podido recuperarlo "
+                            "y se ha quedado en: ")
+                 + apartado + QLatin1Char('.'));
+    QCOMPARE(junta.cajas[1].icono, QMessageBox::Critical);
+    QCOMPARE(junta.fuentesAhora(), junta.fuentes);
+#endif
 }
 
 void PruebaFallos::elDestinoCambiaSinQueOtroLoSustituya_data()

@@ -9,7 +9,7 @@
 #include "Ayudantes.h"
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
-#include "plataforma/Copia.h"
+#include "junta/Junta.h"
 #include "plataforma/Escritorio.h"
 #include "plataforma/Jpeg.h"
 
@@ -306,31 +306,34 @@ void PruebaPlataforma::copiaDeUnOrigen()
     escribirArchivo(origen, datos);
     escribirArchivo(destino, previo);
     const auto bufer = std::make_unique<char[]>(TamanyoBloque);
+    junta::Opciones opciones;
+    opciones.bloque = TamanyoBloque;
 
     // What runs between blocks: once before every block, the pass of 0
     // bytes too, and once after each with the bytes copied so far.
     int antes = 0;
     QList<qint64> tras;
-    plataforma::AlCopiar alCopiar;
-    alCopiar.antesDelBloque = [&](ArchivoBloques &, ArchivoBloques &) { return ++antes > 0; };
+    junta::AlCopiar alCopiar;
+    alCopiar.antesDelBloque = [&] { return ++antes > 0; };
     alCopiar.trasElBloque = [&](qint64 copiados, qint64 tamanyo) {
         if (tamanyo == datos.size())
             tras << copiados;
     };
-    plataforma::DestinoDeLaJunta salida(destino);
-    QCOMPARE(plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar),
-             plataforma::FinDeCopia::Completa);
-    QCOMPARE(leerArchivo(destino), previo + datos);
-    QCOMPARE(antes, 5);
-    const qint64 b = TamanyoBloque;
-    QCOMPARE(tras, (QList<qint64>{b, 2 * b, 3 * b, 3 * b + 5, 3 * b + 5}));
+    {
+        junta::Junta junta(destino, opciones);
+        QCOMPARE(junta.copiarParte(origen, bufer.get(), alCopiar), junta::FinDeCopia::Completa);
+        QCOMPARE(leerArchivo(destino), previo + datos);
+        QCOMPARE(antes, 5);
+        const qint64 b = TamanyoBloque;
+        QCOMPARE(tras, (QList<qint64>{b, 2 * b, 3 * b, 3 * b + 5, 3 * b + 5}));
 
-    // Stopped before its third block: two blocks were appended.
-    antes = 0;
-    alCopiar.antesDelBloque = [&](ArchivoBloques &, ArchivoBloques &) { return ++antes < 3; };
-    QCOMPARE(plataforma::copiarOrigen(origen, salida, TamanyoBloque, bufer.get(), alCopiar),
-             plataforma::FinDeCopia::Detenida);
-    QCOMPARE(leerArchivo(destino), previo + datos + datos.left(2 * b));
+        // Stopped before the third block of the second part: the join's
+        // bytes are cut off again, the destination's own kept.
+        antes = 0;
+        alCopiar.antesDelBloque = [&] { return ++antes < 3; };
+        QCOMPARE(junta.copiarParte(origen, bufer.get(), alCopiar), junta::FinDeCopia::Detenida);
+        QCOMPARE(leerArchivo(destino), previo);
+    }
 
     // Into itself, however named: refused before a byte is read.
 #ifdef Q_OS_WIN
@@ -338,9 +341,8 @@ void PruebaPlataforma::copiaDeUnOrigen()
 #else
     QVERIFY(QFile::link(origen, carpeta.filePath(QStringLiteral("enlace.mpg"))));
 #endif
-    plataforma::DestinoDeLaJunta enlace(carpeta.filePath(QStringLiteral("enlace.mpg")));
-    QVERIFY_THROWS_EXCEPTION(plataforma::ErrorES,
-                             plataforma::copiarOrigen(origen, enlace, TamanyoBloque, bufer.get()));
+    junta::Junta enlace(carpeta.filePath(QStringLiteral("enlace.mpg")), opciones);
+    QVERIFY_THROWS_EXCEPTION(plataforma::ErrorES, enlace.copiarParte(origen, bufer.get()));
     QCOMPARE(leerArchivo(origen), datos);
 }
 

@@ -3,8 +3,11 @@
 // ArchivosWindows.cpp hold each system's calls.
 #include "plataforma/Archivos.h"
 
+#include "plataforma/Fallos.h"
+
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -87,6 +90,15 @@ ErrorES ErrorES::demasiadoGrande(const QString &destino, qint64 longitudFinal, q
     return ErrorES(EFBIG, texto.toStdString());
 }
 
+ErrorES ErrorES::dejadoAparte(int codigo, const QString &apartado)
+{
+    const QString texto =
+        QStringLiteral("Al cancelar, el archivo que tenía el nombre del destino no ha podido recuperarlo "
+                       "y se ha quedado en: ")
+        + QDir::toNativeSeparators(apartado);
+    return ErrorES(codigo, texto.toStdString());
+}
+
 ErrorES ErrorES::nombreNoAdmitido(int codigo, const QString &ruta)
 {
     const QString texto = QStringLiteral("Windows no admite este nombre de archivo: ") + QDir::toNativeSeparators(ruta);
@@ -125,6 +137,13 @@ ArchivoBloques::~ArchivoBloques()
 void ArchivoBloques::fallar(int codigo) const
 {
     throw ErrorES(codigo, ruta_);
+}
+
+qint64 ArchivoBloques::leerBloque(char *bufer, qint64 cuantos, qint64 tope)
+{
+    if (const int fallo = falloProgramado(Operacion::Leer, ruta_))
+        fallar(fallo);
+    return std::min(leer(bufer, cuantos), tope);
 }
 
 bool ArchivoBloques::esElMismoQue(const ArchivoBloques &otro) const

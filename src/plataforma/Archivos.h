@@ -36,6 +36,9 @@ public:
     static ErrorES soloLectura(const QString &destino);
     // A joined file longer than the destination's file system takes.
     static ErrorES demasiadoGrande(const QString &destino, qint64 longitudFinal, qint64 mayorArchivo);
+    // A cancel that took the destination's name from a file to remove it,
+    // and could not give the name back: the file is left at `apartado`.
+    static ErrorES dejadoAparte(int codigo, const QString &apartado);
 
     int codigo() const noexcept { return codigo_; }
     // Whether the file named was not there: the system's own number for it.
@@ -115,6 +118,10 @@ public:
     // end. The bytes stay in the kernel when it can copy them between the
     // two files; otherwise they pass through `bufer`, of `cuantos` bytes.
     [[nodiscard]] qint64 copiarBloque(ArchivoBloques &destino, qint64 cuantos, qint64 tope, char *bufer);
+    // The next block into `bufer`: asks for `cuantos` bytes and returns at
+    // most `tope` of those it gets, 0 at the end. For a copy whose bytes
+    // must pass through the program.
+    [[nodiscard]] qint64 leerBloque(char *bufer, qint64 cuantos, qint64 tope);
     void truncar(qint64 longitud);
     void cerrar();
 
@@ -128,7 +135,7 @@ public:
 
 private:
     friend class ReservaDeArchivo;
-    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
+    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado, QString *apartado);
     // `descriptor`: a POSIX descriptor, or a Win32 HANDLE; -1 is none on both.
     ArchivoBloques(qintptr descriptor, const QString &ruta);
     [[noreturn]] void fallar(int codigo) const;
@@ -169,7 +176,7 @@ public:
 
 private:
     friend class ArchivoBloques;
-    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
+    friend int DeleteFile(const QString &ruta, ReservaDeArchivo &creado, QString *apartado);
     ReservaDeArchivo(ArchivoBloques archivo, const IdentidadDeArchivo &identidad);
 
     // Used for nothing but to hold the file: a second descriptor, or
@@ -266,8 +273,9 @@ private:
 // another file. On Windows no name is looked up: the file is marked for
 // removal through the reservation, and goes when the join's last handle of
 // it is closed. 0 when the file created is no longer there; otherwise the
-// system's error number.
-[[nodiscard]] int DeleteFile(const QString &ruta, ReservaDeArchivo &creado);
+// system's error number, and, when a file had to be left under another
+// name in the same folder, that name's path in `apartado`.
+[[nodiscard]] int DeleteFile(const QString &ruta, ReservaDeArchivo &creado, QString *apartado = nullptr);
 // True when both paths exist and name the same file, however spelled.
 [[nodiscard]] bool mismoArchivo(const QString &a, const QString &b);
 // The length of an existing file, or -1 when it cannot be read.

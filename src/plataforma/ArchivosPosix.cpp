@@ -410,9 +410,18 @@ namespace {
 // so that the move is a rename within one file system; hidden, so that a
 // file manager showing the folder does not flash it; and with 64 random
 // bits that no other program knows, so that nothing else is ever there.
-QByteArray nombreApartado()
+// A hidden name in the destination's folder that begins with the
+// destination's own, so that a file left under it (a cancel that could not
+// give the name back, a crash) tells what it is: ".final.mpg.tarviq-1f3a...".
+// A long name is cut, at a character, to keep within the 255 bytes a name
+// may have.
+QByteArray nombreApartado(const QByteArray &nombre)
 {
-    return ".tarviq-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray cola = ".tarviq-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    qsizetype cabe = std::min<qsizetype>(nombre.size(), NAME_MAX - 1 - cola.size());
+    while (cabe > 0 && cabe < nombre.size() && (uchar(nombre.at(cabe)) & 0xC0) == 0x80)
+        --cabe;
+    return '.' + nombre.left(cabe) + cola;
 }
 
 // Whether renameat2's answer means this file system (some FUSE ones) or
@@ -448,7 +457,7 @@ int moverSinReemplazar(int carpeta, const char *desde, const char *hasta)
 
 } // namespace
 
-int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
+int DeleteFile(const QString &ruta, ReservaDeArchivo &creado, QString *apartadoEn)
 {
     // A destination named by a link was created at the link's end.
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(nativo(ruta).constData(), nullptr),
@@ -475,7 +484,7 @@ int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
     // name meanwhile is never touched.
     QByteArray apartado;
     for (int intentos = 0;; ++intentos) {
-        apartado = nombreApartado();
+        apartado = nombreApartado(nombre);
         if (::renameat2(carpeta, nombre.constData(), carpeta, apartado.constData(), RENAME_NOREPLACE) == 0)
             break;
         // Without RENAME_NOREPLACE a plain rename does: no other program
@@ -488,6 +497,7 @@ int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
         if (errno != EEXIST || intentos == 3)
             return errno;
     }
+    anotarLlamadaAlSistema("renameat2", ruta);
     // The reservation still holds the created file, so no other file can
     // have taken its number: device and inode tell.
     struct stat datos {};
@@ -502,6 +512,8 @@ int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
     // file have taken the name meanwhile, that one keeps it, and this one
     // stays under the hidden name: no file is ever replaced.
     const int alDevolver = moverSinReemplazar(carpeta, apartado.constData(), nombre.constData());
+    if (alDevolver && apartadoEn)
+        *apartadoEn = QFile::decodeName(completo.left(barra + 1) + apartado);
     return codigo ? codigo : alDevolver;
 }
 

@@ -445,7 +445,7 @@ bool ReservaDeArchivo::sigueEnSuNombre() const
     return !constaQueSonDistintos(ahora, identidad_);
 }
 
-int DeleteFile(const QString &ruta, ReservaDeArchivo &creado)
+int DeleteFile(const QString &ruta, ReservaDeArchivo &creado, QString *)
 {
     if (const int fallo = falloProgramado(Operacion::Borrar, ruta))
         return fallo;

@@ -42,7 +42,9 @@ void observarLlamadas(std::function<void(Operacion, const QString &ruta)> observ
 // ("CreateFileW CREATE_NEW", "ReadFile", "CloseHandle" ...), with the
 // file it is made on: a test writes down the system's own course of calls,
 // so that a call that disappears or is made twice is seen. Questions that
-// change nothing (a file's number or type) are left out.
+// change nothing (a file's number or type) are left out. On Linux only
+// one is told: "renameat2", when a cancel has taken the destination's name
+// away from the file it is about to remove.
 void observarLlamadasAlSistema(std::function<void(const QString &llamada, const QString &ruta)> observador);
 
 // Forgets every plan, the observers and the counts.
