@@ -435,6 +435,7 @@ void TForm1::Juntar(const QString &destino)
 
     junta::Opciones opciones;
     opciones.bloque = TamanyoBloque;
+    opciones.corregirDuracion = CorregirDuracion->isChecked();
     junta::Junta junta(destino, opciones);
     const QString destinoVisto = QDir::toNativeSeparators(destino);
     // Between blocks the window lets events through, so "Cancelar" and the

@@ -8,6 +8,7 @@
 #include "plataforma/Escritorio.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void introPulsaElBotonEnfocado_data();
     void introPulsaElBotonEnfocado();
     void elOrdenDeTabulacionEsElDeclarado();
+    void corregirDuracionConElTeclado();
     void cadaEntradaMuestraSuRutaCompleta();
 
 private:
@@ -254,11 +256,35 @@ void PruebaAccesibilidad::elOrdenDeTabulacionEsElDeclarado()
                               qPrintable(comoEsta(&ventanas->form1)), PlazoDePantallaMs);
 
     QStringList recorrido;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(ventanas->form1.windowHandle(), Qt::Key_Tab);
         recorrido << QApplication::focusWidget()->objectName();
     }
-    QCOMPARE(recorrido, QStringList({"Anyadir", "Eliminar", "Guardar", "Acerca", "Salir", "Ayuda", "Lista"}));
+    // The declared controls in their declared order, then the choice the
+    // program adds, last.
+    QCOMPARE(recorrido,
+             QStringList({"Anyadir", "Eliminar", "Guardar", "Acerca", "Salir", "Ayuda", "CorregirDuracion", "Lista"}));
+}
+
+void PruebaAccesibilidad::corregirDuracionConElTeclado()
+{
+    // Off at every start; Alt+C turns it on and off from wherever the focus
+    // is, and its description says what it changes.
+    mostrarActiva(&ventanas->form1);
+    auto *const casilla = ventanas->form1.findChild<QCheckBox *>(QStringLiteral("CorregirDuracion"));
+    QVERIFY(casilla);
+    QVERIFY(!casilla->isChecked());
+    const QString descripcion = QStringLiteral(
+        "Cambia solo los datos de duración de las cabeceras; el audio, el vídeo y las etiquetas no cambian");
+    QCOMPARE(casilla->toolTip(), descripcion);
+    QCOMPARE(casilla->accessibleDescription(), descripcion);
+    lista(&ventanas->form1)->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == lista(&ventanas->form1),
+                              qPrintable(comoEsta(&ventanas->form1)), PlazoDePantallaMs);
+    QTest::keyClick(ventanas->form1.windowHandle(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(casilla->isChecked(), PlazoDePantallaMs);
+    QTest::keyClick(ventanas->form1.windowHandle(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!casilla->isChecked(), PlazoDePantallaMs);
 }
 
 void PruebaAccesibilidad::cadaEntradaMuestraSuRutaCompleta()
