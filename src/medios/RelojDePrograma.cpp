@@ -16,6 +16,7 @@ constexpr std::int64_t MayorSaltoDeScr = 63000;
 
 // The windows medirReloj walks, besides what leerFormato reads.
 constexpr std::size_t Ventana = 32 * 1024;
+static_assert(MaximoLeido + 2 * Ventana <= MaximoLeidoDelReloj);
 
 std::int64_t modulo33(std::int64_t v)
 {

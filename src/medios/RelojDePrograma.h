@@ -29,6 +29,8 @@ struct RelojDeParte
     bool navegacionDvd = false; // private stream 2 navigation packs seen
 };
 [[nodiscard]] RelojDeParte medirReloj(Fuente &parte);
+// The most medirReloj asks a part for: leerFormato's windows, and two of its own.
+constexpr std::uint64_t MaximoLeidoDelReloj = MaximoLeido + 2 * 32 * 1024;
 
 // The shift that makes `siguiente` run on from `anterior`'s end, given the
 // shift already applied to `anterior` (0 for the first part); modulo 2^33.
@@ -59,8 +61,8 @@ struct CambioDeByte
 // Shifts the stamps of one part as its bytes go by, in order, in blocks of
 // any size. A header is checked whole (marker bits, lengths) before any of
 // its stamps is changed, so a change can refer to a byte of an earlier
-// block: never more than RetrasoMaximo bytes before the end of the bytes
-// given so far.
+// block: never more than RetrasoMaximo bytes before the block given. A
+// caller that writes each block as it comes keeps that many back.
 class DesplazadorDeReloj
 {
 public:
