@@ -229,7 +229,7 @@ Disposicion disposicionEn(const QByteArray &bytes, qsizetype en)
     const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
     if (carpeta.isEmpty())
         return true;
-    QString nombre = QStringLiteral("%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
+    QString nombre = QStringLiteral("reloj-%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
     for (QChar &c : nombre) {
         if (!c.isLetterOrNumber() && c != '-')
             c = '_';
