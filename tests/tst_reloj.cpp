@@ -452,6 +452,7 @@ void PruebaReloj::entradasMalas_data()
         f.bytes += hex("000001E0 0010 81 80 03 2100010001") + pesFalso();
     });
     fila("stamps past the PES length", [](Flujo &f) { f.bytes += hex("000001E0 0005 81 80 05 2100010001") + pesFalso(); });
+    fila("MPEG-1 PTS past the PES length", [](Flujo &f) { f.bytes += hex("000001C0 0003 2100010001") + pesFalso(); });
     fila("MPEG-1 PES with 17 stuffing bytes", [](Flujo &f) {
         f.bytes += hex("000001C0 0020") + QByteArray(17, char(0xFF)) + hex("2100010001") + pesFalso();
     });

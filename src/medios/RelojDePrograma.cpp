@@ -97,12 +97,9 @@ bool marcaValida(const unsigned char *b, Disposicion d, int prefijo)
     return leerMarca(b, d).has_value();
 }
 
-Analisis analizar(const unsigned char *b, std::size_t n, bool desdeUnPaquete)
+Analisis analizar(const unsigned char *b, std::size_t n)
 {
     const unsigned char codigo = b[3];
-    // Away from the chain of lengths only a pack is trusted to start one.
-    if (!desdeUnPaquete && codigo != 0xBA)
-        return {};
     if (codigo == 0xBA) {
         if (n < 5)
             return falta(5);
@@ -298,7 +295,6 @@ void DesplazadorDeReloj::byte(unsigned char b, std::vector<CambioDeByte> &cambio
             cabecera_ = {0x00, 0x00, 0x01, 0xBA};
             enCabecera_ = 4;
             inicioCabecera_ = aqui - 3;
-            desdeUnPaquete_ = false;
             estado_ = Estado::Cabecera;
             cabeceraLista(cambios);
         }
@@ -336,7 +332,7 @@ void DesplazadorDeReloj::cabeceraLista(std::vector<CambioDeByte> &cambios)
 {
     if (enCabecera_ < 4)
         return;
-    const Analisis a = analizar(cabecera_.data(), enCabecera_, desdeUnPaquete_);
+    const Analisis a = analizar(cabecera_.data(), enCabecera_);
     if (a.tipo == Analisis::Falta) {
         if (a.faltan > cabecera_.size()) // cannot be: the longest header fits
             resincronizar(cambios);
@@ -375,7 +371,6 @@ void DesplazadorDeReloj::cabeceraLista(std::vector<CambioDeByte> &cambios)
                 cambios.push_back({inicioCabecera_ + m.desde + j, marca[j]});
         }
     }
-    desdeUnPaquete_ = true;
     saltar_ = a.longitud - enCabecera_;
     estado_ = saltar_ > 0 ? Estado::Saltando : Estado::Siguiente;
     ceros_ = 0;
@@ -389,7 +384,6 @@ void DesplazadorDeReloj::resincronizar(std::vector<CambioDeByte> &cambios)
     const std::size_t n = enCabecera_;
     const std::uint64_t fin = posicion_;
     estado_ = Estado::Buscando;
-    desdeUnPaquete_ = false;
     ultimos_ = 0xFFFFFFFF;
     enCabecera_ = 0;
     posicion_ = inicioCabecera_ + 1;

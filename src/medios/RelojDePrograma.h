@@ -88,6 +88,8 @@ public:
     [[nodiscard]] bool navegacionVista() const { return navegacion_; }
 
 private:
+    // Buscando: away from the chain of lengths, where only a pack is
+    // trusted to start it again. Siguiente: where the last packet ended.
     enum class Estado { Buscando, Siguiente, Cabecera, Saltando };
     void byte(unsigned char b, std::vector<CambioDeByte> &cambios);
     void cabeceraLista(std::vector<CambioDeByte> &cambios);
@@ -101,7 +103,6 @@ private:
     std::array<unsigned char, 40> cabecera_{};
     std::size_t enCabecera_ = 0;
     std::uint64_t inicioCabecera_ = 0;
-    bool desdeUnPaquete_ = false; // the header was reached along the chain of lengths from a pack
     std::uint64_t saltar_ = 0;
     std::optional<std::int64_t> ultimoScr_;
     bool salta_ = false;
