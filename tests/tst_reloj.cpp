@@ -78,7 +78,7 @@ struct Flujo
         marca(Disposicion::Cinco, "2100010001", scr);
         bytes += hex("80 1B 83"); // mux rate with its marker bits
     }
-    void paquete2(std::int64_t scr, int extension = 0x155, int relleno = 0)
+    void paquete2(std::int64_t scr, int extension = 171, int relleno = 0)
     {
         bytes += hex("000001BA");
         QByteArray plantilla = hex("440004000401");
@@ -109,7 +109,7 @@ struct Flujo
     }
     // An MPEG-2 PES: flags, the header's length (with `sobra` stuffing bytes), PTS, DTS, ESCR.
     void pes2(unsigned char flujo, std::optional<std::int64_t> pts, std::optional<std::int64_t> dts,
-              std::optional<std::int64_t> escr, int sobra = 0, int carga = 40)
+              std::optional<std::int64_t> escr, int sobra = 0, int carga = 40, const QByteArray &util = {})
     {
         Flujo dentro;
         if (pts)
@@ -122,7 +122,7 @@ struct Flujo
         QByteArray cabecera = hex("81");
         cabecera += char((pts ? 0x80 : 0) | (dts ? 0x40 : 0) | (escr ? 0x20 : 0));
         cabecera += char(dentro.bytes.size());
-        empaquetar(flujo, cabecera, dentro, carga);
+        empaquetar(flujo, cabecera, dentro, carga, util);
     }
     // A packet with no PES header: system header, padding, private stream 2.
     void sinCabecera(unsigned char flujo, const QByteArray &contenido)
@@ -133,9 +133,10 @@ struct Flujo
         bytes += char(contenido.size() & 0xFF);
         bytes += contenido;
     }
-    void empaquetar(unsigned char flujo, const QByteArray &cabecera, const Flujo &dentro, int carga)
+    void empaquetar(unsigned char flujo, const QByteArray &cabecera, const Flujo &dentro, int carga,
+                    const QByteArray &util = {})
     {
-        const int longitud = int(cabecera.size() + dentro.bytes.size()) + carga;
+        const int longitud = int(cabecera.size() + dentro.bytes.size() + util.size()) + carga;
         bytes += hex("000001");
         bytes += char(flujo);
         bytes += char(longitud >> 8);
@@ -147,6 +148,7 @@ struct Flujo
             marcas.append(m);
         }
         bytes += dentro.bytes;
+        bytes += util;
         // No zero byte in a payload: no start code hides in it.
         bytes += QByteArray(carga, char(0xAB));
     }
@@ -254,6 +256,8 @@ private Q_SLOTS:
     void entradasMalas();
     void saltos_data();
     void saltos();
+    void medirReloj_data();
+    void medirReloj();
     void desplazamientoTras();
     void mediosReales_data();
     void mediosReales();
@@ -443,6 +447,9 @@ void PruebaReloj::entradasMalas_data()
     fila("fake stamps inside a navigation pack", [](Flujo &f) {
         f.sinCabecera(0xBF, hex("00") + pesFalso() + hex("000001BA 440004000401 0189C3F8"));
     });
+    fila("pack with an SCR extension of 300, then a PES", [](Flujo &f) {
+        f.bytes += hex("000001BA 440004000659 0189C3F8") + pesFalso();
+    });
     fila("pack with a marker bit at 0, then a PES", [](Flujo &f) {
         f.bytes += hex("000001BA 440004000001 0189C3F8") + pesFalso();
     });
@@ -513,6 +520,65 @@ void PruebaReloj::saltos()
         // What is read, not what is written.
         QTEST(desplazar(f.bytes, 5000000, 1000).salta, "salta");
     }
+}
+
+void PruebaReloj::medirReloj_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("inicio");
+    QTest::addColumn<qint64>("fin");
+    QTest::addColumn<bool>("salta");
+    QTest::addColumn<bool>("navegacion");
+
+    // MPEG-1 layer II at 48 kHz: 1152 samples, 2160 ticks a frame.
+    const QByteArray capa2 = hex("FFFD8444");
+    {
+        Flujo f;
+        for (int i = 0; i < 4; ++i) {
+            f.paquete2(900 * i);
+            // The earliest stamp need not come first.
+            f.pes2(0xC0, i == 1 ? 500 : 1000 + 2160 * i, std::nullopt, std::nullopt, 0, 40, capa2);
+        }
+        QTest::newRow("MPEG audio: the earliest PTS, the last one and its frame") << f.bytes << qint64(500)
+                                                                                  << qint64(1000 + 2160 * 4) << false << false;
+    }
+    {
+        Flujo f;
+        f.paquete2(0);
+        f.sinCabecera(0xBF, QByteArray(40, char(0xAB)));
+        for (int i = 0; i < 3; ++i)
+            f.pes2(0xBD, Vuelta33 - 2880 + 2880 * i, std::nullopt, std::nullopt, 0, 40, hex("80010001"));
+        QTest::newRow("AC-3 over 2^33, with navigation") << f.bytes << (Vuelta33 - 2880) << qint64(2 * 2880) << false << true;
+    }
+    {
+        Flujo f;
+        for (const qint64 scr : {0, 9000, 4500}) {
+            f.paquete1(scr);
+            f.pes1(0xC0, 0, false, 1000 + scr, std::nullopt, 40);
+        }
+        QTest::newRow("SCR back inside the window, no frame known") << f.bytes << qint64(1000) << qint64(10000) << true << false;
+    }
+}
+
+// A part's clock as its windows show it, on streams built to say it.
+void PruebaReloj::medirReloj()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(guardarSemilla(bytes));
+    medios::FuenteEnMemoria fuente(datosDe(bytes), std::size_t(bytes.size()));
+    const medios::RelojDeParte reloj = medios::medirReloj(fuente);
+    QVERIFY(reloj.conReloj);
+    QTEST(qint64(reloj.inicio), "inicio");
+    QTEST(qint64(reloj.fin), "fin");
+    QTEST(reloj.saltaEnVentanas, "salta");
+    QTEST(reloj.navegacionDvd, "navegacion");
+
+    // Random bytes have no clock.
+    QByteArray ruido(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < ruido.size(); ++i)
+        ruido[i] = char((i * 151 + 7) % 251);
+    medios::FuenteEnMemoria sinReloj(datosDe(ruido), std::size_t(ruido.size()));
+    QVERIFY(!medios::medirReloj(sinReloj).conReloj);
 }
 
 void PruebaReloj::desplazamientoTras()

@@ -115,7 +115,9 @@ Analisis analizar(const unsigned char *b, std::size_t n)
         if ((b[4] & 0xC0) == 0x40) {
             if (n < 14)
                 return falta(14);
-            if (!marcadores(b, {{12, 0x03}}) || !marcaValida(b + 4, Disposicion::Seis, -1))
+            // The extension counts 300 ticks of 27 MHz to the base's one.
+            const int extension = (b[8] & 0x03) << 7 | b[9] >> 1;
+            if (!marcadores(b, {{12, 0x03}}) || !marcaValida(b + 4, Disposicion::Seis, -1) || extension >= 300)
                 return {};
             const std::size_t longitud = 14 + (b[13] & 0x07);
             if (n < longitud)
