@@ -466,6 +466,14 @@ void PruebaReloj::entradasMalas_data()
     fila("PTS and DTS flags '01'", [](Flujo &f) { f.bytes += hex("000001E0 0010 81 40 05 1100010001") + pesFalso(); });
     fila("a video start code where a packet should start", [](Flujo &f) { f.bytes += hex("000001B3 1600") + pesFalso(); });
     fila("random bytes where a packet should start", [](Flujo &f) { f.bytes += hex("12345678") + pesFalso(); });
+    fila("PES header that fails over a pack, padding and a PES", [](Flujo &f) {
+        // The PTS's second marker bit is 0: the pack is found in the bytes taken for it.
+        f.bytes += hex("000001E0 0040 81 E0 15 31");
+        f.bytes += hex("000001BA");
+        f.marca(Disposicion::Cinco, "2100010001", 777);
+        f.bytes += hex("801B83 000001BE 000A") + QByteArray(10, char(0xAB));
+        f.pes2(0xE0, 5555, std::nullopt, std::nullopt);
+    });
     fila("PES of length 0", [](Flujo &f) { f.bytes += hex("000001E0 0000 81 80 05 2100010001") + pesFalso(); });
 }
 

@@ -290,7 +290,13 @@ void DesplazadorDeReloj::byte(unsigned char b, std::vector<CambioDeByte> &cambio
     const std::uint64_t aqui = posicion_++;
     switch (estado_) {
     case Estado::Saltando:
-        break; // procesar() skips these
+        // procesar() skips a payload in one step; these are bytes taken
+        // for a header that did not hold, gone over again.
+        if (--saltar_ == 0) {
+            estado_ = Estado::Siguiente;
+            ceros_ = 0;
+        }
+        break;
     case Estado::Buscando:
         ultimos_ = ultimos_ << 8 | b;
         if (ultimos_ == 0x000001BA) {
@@ -304,7 +310,7 @@ void DesplazadorDeReloj::byte(unsigned char b, std::vector<CambioDeByte> &cambio
     case Estado::Siguiente:
         // Zero bytes may come between packets (a VCD's sectors end in them).
         if (b == 0) {
-            ++ceros_;
+            ceros_ = std::min(ceros_ + 1, 3);
         } else if (b == 1 && ceros_ >= 2) {
             cabecera_[0] = 0x00;
             cabecera_[1] = 0x00;
