@@ -35,6 +35,9 @@ paquetes_de_prueba=(
     openbox xdotool dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     xfsprogs btrfs-progs fuse2fs exfat-fuse exfatprogs dosfstools fusefat
     ffmpeg
+    # tst_reloj: GStreamer's figures for program streams joined with their clock run on.
+    gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+    gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 # scripts/bench: the display servers it measures on, ffmpeg, which makes
 # its MPEG and is timed beside the join, and valgrind and strace, which

@@ -57,3 +57,17 @@ describir estereo.mp3 a
 describir mono.mp3 a
 describir vbr.mp3 a
 describir unidos.mp3 a
+
+# tst_reloj: 3 s clips of each kind of program stream that "Corregir
+# duración" runs the clock on across, joined in the test.
+# shellcheck disable=SC2046
+{
+    pal=(-f lavfi -i testsrc=size=352x288:rate=25)
+    ntsc=(-f lavfi -i testsrc=size=352x240:rate=30000/1001)
+    codificar "${pal[@]}" $(tono 44100) -t 3 -target pal-vcd reloj-pal-vcd.mpg
+    codificar "${ntsc[@]}" $(tono 44100) -t 3 -target ntsc-vcd reloj-ntsc-vcd.mpg
+    codificar "${pal[@]}" $(tono 44100) -t 3 -target pal-svcd reloj-pal-svcd.mpg
+    codificar "${pal[@]}" $(tono 48000) -t 3 -target pal-dvd reloj-pal-dvd.mpg
+    codificar "${ntsc[@]}" $(tono 48000) -t 3 -target ntsc-dvd reloj-ntsc-dvd.mpg
+    codificar "${pal[@]}" $(tono 48000) -t 3 -target pal-dvd -c:a mp2 -b:a 224k reloj-pal-dvd-mp2.mpg
+}
