@@ -39,6 +39,13 @@ paquetes_de_prueba=(
     gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
+# scripts/test: the duration fix for joined MP3s, on clips lame makes,
+# measured by GStreamer (its discoverer, MP3 parser and decoders) and by
+# mpg123 beside ffprobe.
+paquetes_de_prueba+=(
+    lame mpg123 gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-ugly
+)
 # scripts/bench: the display servers it measures on, ffmpeg, which makes
 # its MPEG and is timed beside the join, and valgrind and strace, which
 # count the instructions and the system calls of its verdict.

@@ -71,3 +71,38 @@ describir unidos.mp3 a
     codificar "${ntsc[@]}" $(tono 48000) -t 3 -target ntsc-dvd reloj-ntsc-dvd.mpg
     codificar "${pal[@]}" $(tono 48000) -t 3 -target pal-dvd -c:a mp2 -b:a 224k reloj-pal-dvd-mp2.mpg
 }
+
+# The duration fix's clips: MP3s of 3 s from Debian's lame, in a folder of
+# their own, and joins of two or three of them made with cat as the program
+# makes them, which tst_duracion_mp3 fixes and asks ffprobe, GStreamer and
+# mpg123 about. Where lame is missing, the folder gets motivo.txt.
+mkdir duracion-mp3
+(
+    cd duracion-mp3
+    if ! command -v lame > /dev/null; then
+        echo "lame is not installed (Debian's lame package)" | tee motivo.txt
+        exit 0
+    fi
+    # shellcheck disable=SC2046
+    {
+        codificar $(tono 44100) -t 3 -ac 2 tono44100.wav
+        codificar $(tono 22050) -t 3 -ac 1 tono22050.wav
+    }
+    mp3() { nice lame --quiet "$@"; }
+    mp3 -V 4 tono44100.wav vbr.mp3
+    mp3 -b 128 tono44100.wav cbr.mp3 # with an Info header
+    mp3 --abr 96 tono44100.wav abr.mp3 # lame makes it 32 kHz
+    mp3 -p -V 4 tono44100.wav crc.mp3
+    mp3 -V 4 --tt Tarviq --add-id3v2 tono44100.wav id3.mp3 # ID3v2 and ID3v1
+    mp3 -V 4 --tt Tarviq --id3v1-only tono44100.wav id3v1.mp3
+    mp3 -V 6 tono22050.wav mono.mp3 # MPEG-2, one channel
+    rm tono44100.wav tono22050.wav
+    cat vbr.mp3 vbr.mp3 vbr.mp3 > unido-vbr.mp3
+    cat cbr.mp3 cbr.mp3 cbr.mp3 > unido-cbr.mp3
+    cat abr.mp3 abr.mp3 > unido-abr.mp3
+    cat crc.mp3 crc.mp3 crc.mp3 > unido-crc.mp3
+    cat id3.mp3 id3.mp3 id3.mp3 > unido-id3.mp3
+    cat mono.mp3 mono.mp3 > unido-mono.mp3
+    cat id3.mp3 cbr.mp3 id3v1.mp3 > unido-mezcla.mp3
+    cat ../estereo.mp3 ../vbr.mp3 > unido-ffmpeg.mp3
+)

@@ -290,9 +290,13 @@ void PruebaCabeceras::mp3_data()
     // Padded frames are a byte longer; the bitrate still gives the duration.
     QTest::newRow("tramas con relleno") << tramas("FF FB 92 00", 418) << 10 << 3 << 44100 << Canales::Estereo << 128
                                         << false << 0u << false << false << 0 << 5 * 418 * 8 / 128000.0 << true;
-    // CRC after the header: the Xing header comes two bytes later.
+    // CRC after the header: some encoders put the Xing header two bytes
+    // later; LAME (-p) keeps it where it is without CRC.
     QTest::newRow("con CRC y Xing")
         << poner(tramas("FF FA 90 00", 417), 38, hex("58 69 6E 67 00 00 00 01 00 00 00 64")) << 10 << 3 << 44100
+        << Canales::Estereo << 128 << true << 100u << false << false << 0 << 100 * 1152 / 44100.0 << false;
+    QTest::newRow("con CRC y Xing donde LAME")
+        << poner(tramas("FF FA 90 00", 417), 36, hex("58 69 6E 67 00 00 00 01 00 00 00 64")) << 10 << 3 << 44100
         << Canales::Estereo << 128 << true << 100u << false << false << 0 << 100 * 1152 / 44100.0 << false;
     // MPEG-1 layer II, 192 kbit/s, 48 kHz, two channels apart: 576 bytes.
     QTest::newRow("capa II dual") << tramas("FF FD A4 80", 576) << 10 << 2 << 48000 << Canales::Dual << 192 << false

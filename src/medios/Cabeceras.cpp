@@ -316,12 +316,19 @@ std::optional<CabeceraVbr> leerCabeceraVbr(const Tramo &t, const PrimeraTrama &p
         return std::nullopt;
     const bool mono = trama.canales == Canales::Mono;
     const int informacionLateral = trama.version == 10 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const std::uint64_t xing = primera.posicion + 4 + (trama.crc ? 2 : 0) + informacionLateral;
+    const auto esXing = [](const unsigned char *b) {
+        return b && (std::memcmp(b, "Xing", 4) == 0 || std::memcmp(b, "Info", 4) == 0);
+    };
+    // With CRC protection LAME (3.100, -p) writes the header where it would
+    // be without, over the side information's last bytes, and ffmpeg and
+    // mpg123 look for it there; others leave the CRC's 2 bytes before it.
+    std::uint64_t xing = primera.posicion + 4 + informacionLateral;
+    if (trama.crc && !esXing(t.get(xing, 4)))
+        xing += 2;
     const std::uint64_t vbri = primera.posicion + 4 + 32;
     const auto valor = [](std::uint32_t n) { return n == 0xFFFFFFFFu ? 0 : n; };
     CabeceraVbr c;
-    if (const unsigned char *b = t.get(xing, 8);
-        b && (std::memcmp(b, "Xing", 4) == 0 || std::memcmp(b, "Info", 4) == 0)) {
+    if (const unsigned char *b = t.get(xing, 8); esXing(b)) {
         // The flags say which fields follow, in this order.
         const std::uint32_t campos = be32(b + 4);
         std::uint64_t p = xing + 8;
