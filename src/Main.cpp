@@ -467,12 +467,16 @@ void TForm1::Juntar(const QString &destino)
         if (junta.copiarParte(origen, bufer.get(), alCopiar) == junta::FinDeCopia::Detenida)
             return;
     }
-    junta.terminar();
+    // What the length's correction left as it was follows the box's two
+    // lines, a line each.
+    QString sinCorregir;
+    for (const QString &aviso : junta.terminar())
+        sinCorregir += QLatin1Char('\r') + aviso;
 
     // At rest before the box, and only once.
     alSalir.dismiss();
     descansar();
     cajaDeLaJunta.mostrar(QStringLiteral("Total: ") + QString::number(Lista->count())
-                              + QStringLiteral(" ficheros\rDestino: ") + destinoVisto,
+                              + QStringLiteral(" ficheros\rDestino: ") + destinoVisto + sinCorregir,
                           QStringLiteral("Finalizado"), plataforma::Icono::Informacion);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Partes.h"
 
+#include "junta/FuenteDeArchivo.h"
 #include "plataforma/Archivos.h"
 
 #include <QDir>
@@ -14,26 +15,6 @@ using medios::Diferencia;
 using medios::Formato;
 
 namespace {
-
-// The reader's bytes straight from the file, at the positions it asks for.
-class FuenteDeArchivo : public medios::Fuente
-{
-public:
-    explicit FuenteDeArchivo(const plataforma::ArchivoDeLectura &archivo)
-        : archivo_(archivo)
-    {
-    }
-    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.tamanyo()); }
-    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
-    {
-        if (posicion > std::uint64_t(archivo_.tamanyo()))
-            return 0;
-        return std::size_t(archivo_.leerEn(qint64(posicion), reinterpret_cast<char *>(destino), qint64(cuantos)));
-    }
-
-private:
-    const plataforma::ArchivoDeLectura &archivo_;
-};
 
 // With a dot between thousands, as Spanish writes them: "44.100".
 QString conMiles(qint64 numero)
@@ -221,7 +202,7 @@ Formato formatoDe(const QString &ruta)
     const std::optional<plataforma::ArchivoDeLectura> archivo = plataforma::ArchivoDeLectura::abrir(ruta);
     if (!archivo)
         return {};
-    FuenteDeArchivo fuente(*archivo);
+    junta::FuenteDeArchivo fuente(*archivo);
     return medios::leerFormato(fuente);
 }
 

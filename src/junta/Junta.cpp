@@ -1,14 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "junta/Junta.h"
 
+#include "junta/FuenteDeArchivo.h"
+#include "medios/DuracionMp3.h"
+
+#include <QFileInfo>
+
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 using plataforma::ArchivoBloques;
 using plataforma::ErrorES;
 
 namespace junta {
+
+namespace {
+
+// The clock of a file's first `hasta` bytes, as its first and last windows
+// show it; none when it cannot be read.
+medios::RelojDeParte relojDe(const QString &ruta, std::uint64_t hasta = std::numeric_limits<std::uint64_t>::max())
+{
+    const auto archivo = plataforma::ArchivoDeLectura::abrir(ruta);
+    if (!archivo)
+        return {};
+    FuenteDeArchivo fuente(*archivo, hasta);
+    return medios::medirReloj(fuente);
+}
+
+QString sinCorregir(const QString &origen, const QString &porque)
+{
+    return QStringLiteral("Duración sin corregir en %1: %2").arg(QFileInfo(origen).fileName(), porque);
+}
+
+const QString RelojQueSalta = QStringLiteral("su reloj salta dentro del archivo");
+
+} // namespace
 
 void rehusarDestinoEntreOrigenes(const QStringList &origenes, const QString &destino)
 {
@@ -148,6 +176,30 @@ FinDeCopia Junta::copiarParte(const QString &origen, char *bufer, const AlCopiar
     // The list may have gained the destination since the join started.
     if (fuente.esElMismoQue(salida))
         throw ErrorES::destinoEsOrigen(ruta_);
+    if (inicios_.empty())
+        inicios_.push_back(0);
+    if (longitud_ > 0 && inicios_.back() != std::uint64_t(longitud_))
+        inicios_.push_back(std::uint64_t(longitud_));
+
+    if (const std::int64_t desplazamiento =
+            opciones_.corregirDuracion && tamanyo > 0 ? desplazamientoDe(origen) : 0) {
+        qint64 leidos = 0;
+        bool detenida = false;
+        if (copiarDesplazado(fuente, salida, tamanyo, desplazamiento, bufer, alCopiar, detenida, leidos)) {
+            if (detenida)
+                return FinDeCopia::Detenida;
+            longitud_ += leidos;
+            fuente.cerrar();
+            salida.cerrar();
+            return FinDeCopia::Completa;
+        }
+        // Its clock jumps somewhere inside: no one shift makes it run on,
+        // so the part is copied again from its start, as it is.
+        avisos_ << sinCorregir(origen, RelojQueSalta);
+        desplazamientoAnterior_ = 0;
+        fuente.situar(0);
+        salida.situar(longitud_);
+    }
 
     qint64 copiados = 0;
     for (;;) {
@@ -171,12 +223,117 @@ FinDeCopia Junta::copiarParte(const QString &origen, char *bufer, const AlCopiar
     return FinDeCopia::Completa;
 }
 
+std::int64_t Junta::desplazamientoDe(const QString &origen)
+{
+    // The first part's clock is where the others run on from: an existing
+    // destination's own bytes, or the first file joined, which is copied
+    // as it is.
+    if (!relojAnterior_) {
+        if (longitudPrevia_ == 0) {
+            relojAnterior_ = relojDe(origen);
+            primeraConReloj_ = relojAnterior_->conReloj;
+            desplazamientoAnterior_ = 0;
+            return 0;
+        }
+        relojAnterior_ = relojDe(ruta_, std::uint64_t(longitudPrevia_));
+        primeraConReloj_ = relojAnterior_->conReloj;
+    }
+    const medios::RelojDeParte reloj = relojDe(origen);
+    std::int64_t desplazamiento = 0;
+    // Only program streams after a program stream are shifted; what else
+    // comes along is copied as it is, and said where the clock would have
+    // run on through it.
+    if (relojAnterior_->conReloj) {
+        if (!reloj.conReloj)
+            avisos_ << sinCorregir(origen, QStringLiteral("no es un flujo de programa MPEG"));
+        else if (reloj.saltaEnVentanas)
+            avisos_ << sinCorregir(origen, RelojQueSalta);
+        else
+            desplazamiento = medios::desplazamientoTras(*relojAnterior_, desplazamientoAnterior_, reloj);
+    }
+    relojAnterior_ = reloj;
+    desplazamientoAnterior_ = desplazamiento;
+    return desplazamiento;
+}
+
+bool Junta::copiarDesplazado(ArchivoBloques &fuente, ArchivoBloques &salida, qint64 tamanyo,
+                             std::int64_t desplazamiento, char *bufer, const AlCopiar &alCopiar, bool &detenida,
+                             qint64 &leidos)
+{
+    if (!retenido_)
+        retenido_ = std::make_unique<char[]>(std::size_t(opciones_.bloque));
+    char *leido = bufer;
+    char *retenido = retenido_.get();
+    qint64 inicioRetenido = 0;
+    qint64 enRetenido = 0;
+    medios::DesplazadorDeReloj desplazador(desplazamiento);
+    std::vector<medios::CambioDeByte> cambios;
+    for (;;) {
+        if (alCopiar.antesDelBloque && !alCopiar.antesDelBloque()) {
+            deshacer(fuente, salida);
+            detenida = true;
+            return true;
+        }
+        const qint64 estos = fuente.leerBloque(leido, opciones_.bloque, tamanyo - leidos);
+        cambios.clear();
+        desplazador.procesar(reinterpret_cast<const unsigned char *>(leido), std::size_t(estos), cambios);
+        if (desplazador.relojSalta())
+            return false;
+        for (const medios::CambioDeByte &cambio : cambios) {
+            const auto posicion = qint64(cambio.posicion);
+            if (posicion >= leidos)
+                leido[posicion - leidos] = char(cambio.valor);
+            else if (posicion >= inicioRetenido)
+                retenido[posicion - inicioRetenido] = char(cambio.valor);
+            else
+                return false; // already written: only a block far shorter than a header could lead here
+        }
+        if (enRetenido > 0)
+            salida.escribirBloque(retenido, enRetenido);
+        std::swap(leido, retenido);
+        inicioRetenido = leidos;
+        enRetenido = estos;
+        leidos += estos;
+        if (alCopiar.trasElBloque)
+            alCopiar.trasElBloque(leidos, tamanyo);
+        if (estos == 0)
+            return true;
+    }
+}
+
+// The first part's VBR header frame made to state the whole join. Read from
+// the joined file itself, which must be the file the join holds; written
+// through the hold. Nothing is done when the first part is no MP3 or has
+// no such frame.
+void Junta::corregirMp3()
+{
+    const auto lectura = plataforma::ArchivoDeLectura::abrir(ruta_);
+    if (!lectura)
+        return;
+    if (constaQueSonDistintos(lectura->identidad(), reserva_->identidad()))
+        throw ErrorES::destinoSustituido(ruta_);
+    FuenteDeArchivo unido(*lectura);
+    const medios::CorreccionMp3 correccion = medios::corregirDuracionMp3(unido, inicios_);
+    if (correccion.cambios.empty())
+        return;
+    ArchivoBloques salida = reabrir();
+    for (const medios::CambioDeBytes &cambio : correccion.cambios) {
+        salida.situar(qint64(cambio.posicion));
+        salida.escribirBloque(reinterpret_cast<const char *>(cambio.bytes.data()), qint64(cambio.bytes.size()));
+    }
+    salida.cerrar();
+}
+
 QStringList Junta::terminar()
 {
+    // Program streams had their clocks shifted as they were copied; an MP3
+    // join's header is only known once every part is in.
+    if (opciones_.corregirDuracion && reserva_ && !primeraConReloj_)
+        corregirMp3();
     if (reserva_ && !reserva_->sigueEnSuNombre())
         throw ErrorES::destinoSustituido(ruta_);
     reserva_.reset();
-    return {};
+    return avisos_;
 }
 
 } // namespace junta

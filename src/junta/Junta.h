@@ -7,14 +7,18 @@
 // system for it.
 #pragma once
 
+#include "medios/RelojDePrograma.h"
 #include "plataforma/Archivos.h"
 
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace junta {
 
@@ -87,6 +91,16 @@ public:
     QStringList terminar();
 
 private:
+    // The shift of the part's clock, when the length is corrected and the
+    // parts are program streams; 0 when it is copied as it is.
+    std::int64_t desplazamientoDe(const QString &origen);
+    // Copies the part's bytes through the program, its clock shifted.
+    // False when the shift could not be made right: nothing is then left
+    // of it, and the part is copied again as it is.
+    bool copiarDesplazado(plataforma::ArchivoBloques &fuente, plataforma::ArchivoBloques &salida, qint64 tamanyo,
+                          std::int64_t desplazamiento, char *bufer, const AlCopiar &alCopiar, bool &detenida,
+                          qint64 &leidos);
+    void corregirMp3();
     plataforma::ArchivoBloques alcanzar();
     plataforma::ArchivoBloques reabrir() const;
     void deshacer(plataforma::ArchivoBloques &fuente, plataforma::ArchivoBloques &salida);
@@ -102,6 +116,19 @@ private:
     qint64 longitudPrevia_ = 0;
     // Where the next part begins in the destination.
     qint64 longitud_ = 0;
+    // Where each part began in it, the destination's own bytes first.
+    std::vector<std::uint64_t> inicios_;
+    // The clock of the last part, as the joined file now has it.
+    std::optional<medios::RelojDeParte> relojAnterior_;
+    std::int64_t desplazamientoAnterior_ = 0;
+    // The first part is a program stream: the others' clocks run on from it.
+    bool primeraConReloj_ = false;
+    // The second buffer of a copy through the program: each block is held
+    // until the next has been read, since a stamp's bytes are changed only
+    // once the whole header around them has gone by.
+    std::unique_ptr<char[]> retenido_;
+    // What the correction could not do, for the final box.
+    QStringList avisos_;
 };
 
 } // namespace junta

@@ -256,6 +256,8 @@ public:
     // Up to `cuantos` bytes from `posicion`: fewer at the end, or when the
     // file shrank or could not be read.
     [[nodiscard]] qint64 leerEn(qint64 posicion, char *destino, qint64 cuantos) const;
+    // Which file this is; unknown when the system does not say.
+    [[nodiscard]] IdentidadDeArchivo identidad() const;
 
 private:
     ArchivoDeLectura(qintptr descriptor, qint64 tamanyo);

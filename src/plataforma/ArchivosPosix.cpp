@@ -355,6 +355,12 @@ IdentidadDeArchivo identidadDe(const struct stat &datos)
 
 } // namespace
 
+IdentidadDeArchivo ArchivoDeLectura::identidad() const
+{
+    struct stat datos {};
+    return ::fstat(int(descriptor_), &datos) == 0 ? identidadDe(datos) : IdentidadDeArchivo{};
+}
+
 IdentidadDeArchivo ArchivoBloques::identidad() const
 {
     struct stat datos {};

@@ -388,6 +388,14 @@ void ArchivoBloques::cerrar()
         fallar(fallo);
 }
 
+IdentidadDeArchivo ArchivoDeLectura::identidad() const
+{
+    IdentidadDeArchivo identidad;
+    if (!identidadDe(manejadorDe(descriptor_), identidad))
+        return {};
+    return identidad;
+}
+
 IdentidadDeArchivo ArchivoBloques::identidad() const
 {
     IdentidadDeArchivo identidad;

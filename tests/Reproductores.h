@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What Debian's players say of a file: its length as ffprobe, GStreamer's
+// discoverer and mpg123 give it to a player, and how much of it ffmpeg
+// decodes. Each figure is std::nullopt where its tool is missing or gives
+// none; porQueFalta() names the package.
+#pragma once
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace reproductores {
+
+// Why the tools are not all there, for a skip; empty when they are.
+inline QString porQueFalta(bool conMpg123)
+{
+    const QList<QPair<QString, QString>> herramientas = {
+        {"ffprobe", "ffmpeg"}, {"gst-discoverer-1.0", "gstreamer1.0-plugins-base-apps"}, {"mpg123", "mpg123"}};
+    for (const auto &[programa, paquete] : herramientas) {
+        if (programa == QLatin1String("mpg123") && !conMpg123)
+            continue;
+        if (QStandardPaths::findExecutable(programa).isEmpty())
+            return programa + " is not installed (Debian's " + paquete + " package)";
+    }
+    return {};
+}
+
+inline QByteArray salidaDe(const QString &programa, const QStringList &argumentos, const QByteArray &entrada = {})
+{
+    QProcess proceso;
+    proceso.setProcessChannelMode(QProcess::MergedChannels);
+    proceso.start(programa, argumentos);
+    if (!proceso.waitForStarted())
+        return {};
+    proceso.write(entrada);
+    proceso.closeWriteChannel();
+    if (!proceso.waitForFinished(240000)) {
+        proceso.kill();
+        proceso.waitForFinished();
+        return {};
+    }
+    return proceso.readAll();
+}
+
+inline std::optional<double> numero(const QString &texto)
+{
+    bool bien = false;
+    const double valor = texto.trimmed().toDouble(&bien);
+    return bien ? std::optional<double>(valor) : std::nullopt;
+}
+
+// ffprobe's format duration, in seconds.
+inline std::optional<double> segunFfprobe(const QString &archivo)
+{
+    return numero(QString::fromUtf8(
+        salidaDe("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", archivo})));
+}
+
+// GStreamer's, as gst-discoverer-1.0 prints it: h:mm:ss.nnnnnnnnn.
+inline std::optional<double> segunGstreamer(const QString &archivo)
+{
+    const auto m = QRegularExpression(QStringLiteral(R"(Duration: (\d+):(\d+):(\d+\.\d+))"))
+                       .match(QString::fromUtf8(salidaDe("gst-discoverer-1.0", {archivo})));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
+}
+
+// The length mpg123 gives a player: loaded paused through its remote
+// interface, its samples asked, and left; nothing is played.
+inline std::optional<double> segunMpg123(const QString &archivo)
+{
+    const auto hz = numero(QString::fromUtf8(salidaDe(
+        "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate", "-of",
+                    "default=nw=1:nk=1", archivo})));
+    if (!hz || *hz <= 0)
+        return std::nullopt;
+    const QByteArray ordenes = "LOADPAUSED " + archivo.toUtf8() + "\nSAMPLE\nQUIT\n";
+    const auto m = QRegularExpression(QStringLiteral(R"(@SAMPLE \d+ (\d+))"))
+                       .match(QString::fromUtf8(salidaDe("mpg123", {"-t", "-R"}, ordenes)));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble() / *hz;
+}
+
+// Seconds of the first sound stream that ffmpeg decodes, to its end.
+inline std::optional<double> decodificadoPorFfmpeg(const QString &archivo)
+{
+    const QByteArray salida = salidaDe("ffmpeg", {"-nostdin", "-v", "error", "-i", archivo, "-map", "0:a:0", "-f",
+                                                  "null", "-progress", "pipe:1", "-"});
+    std::optional<double> segundos;
+    const QRegularExpression tiempo(QStringLiteral(R"(^out_time_us=(\d+)$)"), QRegularExpression::MultilineOption);
+    for (const auto &m : tiempo.globalMatch(QString::fromUtf8(salida)))
+        segundos = m.captured(1).toDouble() / 1e6;
+    return segundos;
+}
+
+} // namespace reproductores
