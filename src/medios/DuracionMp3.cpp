@@ -545,8 +545,12 @@ CorreccionMp3 corregirDuracionMp3(Fuente &unido, const std::vector<std::uint64_t
     r.resultado = ResultadoMp3::SinCabecera;
     if (!partes.front().cabecera || !partes.front().cabecera->campoTramas)
         return r;
-    for (std::size_t i = 1; i + 1 < limites.size(); ++i)
+    // Only the first part's window is needed past its analysis: the
+    // others' are let go, whatever the number of parts.
+    for (std::size_t i = 1; i + 1 < limites.size(); ++i) {
         partes.push_back(analizar(unido, limites[i], limites[i + 1]));
+        partes.back().ventana = Tramo();
+    }
     const Parte &primera = partes.front();
 
     // The frame count is a duration in the first part's frames: a part of
