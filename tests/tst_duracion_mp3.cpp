@@ -464,6 +464,10 @@ void PruebaDuracionMp3::cabeceras_data()
         fila("cabecera que miente: sus bytes por su trama",
              {parteXing(Mpeg1Estereo, 10), parteXing(Mpeg1Estereo, 20, mentira)}, 30, 32 * 417, r, c.tramas, c.bytes,
              c.lame + 34);
+        mentira.bytesDichos = -1;
+        fila("cabecera que miente con sus bytes: sus bytes por su trama",
+             {parteXing(Mpeg1Estereo, 10), parteXing(Mpeg1Estereo, 20, mentira)}, 30, 32 * 417, r, c.tramas, c.bytes,
+             c.lame + 34);
         // A part joined before without the fix: its header says 20
         // frames of 21 * 417 bytes, and it has twice the bytes.
         const QByteArray veinte = parteXing(Mpeg1Estereo, 20);

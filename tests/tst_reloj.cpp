@@ -6,7 +6,7 @@
 // join does it, measured by ffprobe and GStreamer.
 //
 // TARVIQ_SEMILLAS=FOLDER writes the built streams there, one file a row:
-// the fuzzer's seeds (tests/fuzz/semillas) are made that way.
+// the fuzzer's seeds (tests/fuzz/semillas-reloj) are made that way.
 
 #include "MediosReales.h"
 #include "medios/RelojDePrograma.h"

@@ -259,7 +259,7 @@ std::vector<Punto> mapaPropio(const Parte &p, const Tramo &t)
             return {};
         const double sonido = audio - double(p.longitudCabecera);
         double suma = 0;
-        mapa.push_back({0, double(p.longitudCabecera) / audio});
+        mapa.push_back({0, std::min(1.0, double(p.longitudCabecera) / audio)});
         for (unsigned i = 0; i < c.entradas; ++i) {
             std::uint32_t entrada = 0;
             for (unsigned j = 0; j < c.tamanyoEntrada; ++j)
@@ -286,21 +286,27 @@ void contar(Parte &p, const Tramo &t)
     const std::uint64_t h = std::min(p.longitudCabecera, audio);
     const double sonido = double(audio - h);
     const auto [menor, mayor] = longitudesPosibles(p);
+    // A count that no frame length of the part's format can make of the
+    // bytes it was written for is not believed at all.
+    const auto cabe = [menor = menor, mayor = mayor](double tramas, double bytes) {
+        return tramas * double(menor) <= bytes + double(mayor) && bytes <= (tramas + 1) * double(mayor);
+    };
     bool creida = false;
     if (p.cabecera && p.cabecera->tramas != 0) {
         const Cabecera &c = *p.cabecera;
         const double n = c.tramas;
-        if (c.bytes > h && c.bytes != 0) {
+        if (c.bytes > h) {
             // Written for other bytes than the part has (MP3s joined
             // before, or one cut short): its frames are scaled to them.
             const double escritos = double(c.bytes) - double(h);
-            if (std::abs(sonido - escritos) > escritos / 16 + 4096)
+            const bool otrosBytes = std::abs(sonido - escritos) > escritos / 16 + 4096;
+            if (cabe(n, escritos) && otrosBytes) {
                 p.tramas = std::round(n * sonido / escritos);
-            else {
+            } else if (cabe(n, escritos)) {
                 p.tramas = n;
                 creida = true;
             }
-        } else if (n * double(menor) <= sonido + double(mayor) && sonido <= (n + 1) * double(mayor)) {
+        } else if (cabe(n, sonido)) {
             p.tramas = n;
             creida = true;
         }
@@ -532,15 +538,20 @@ CorreccionMp3 corregirDuracionMp3(Fuente &unido, const std::vector<std::uint64_t
     limites.push_back(tamanyo);
 
     std::vector<Parte> partes;
+    partes.reserve(limites.size() - 1);
     partes.push_back(analizar(unido, limites[0], limites[1]));
-    const Parte &primera = partes.front();
-    if (!primera.mp3)
+    if (!partes.front().mp3)
         return r;
     r.resultado = ResultadoMp3::SinCabecera;
-    if (!primera.cabecera || !primera.cabecera->campoTramas)
+    if (!partes.front().cabecera || !partes.front().cabecera->campoTramas)
         return r;
-    for (std::size_t i = 1; i + 1 < limites.size(); ++i)
+    // Only the first part's window is needed past its analysis: the
+    // others' are let go, whatever the number of parts.
+    for (std::size_t i = 1; i + 1 < limites.size(); ++i) {
         partes.push_back(analizar(unido, limites[i], limites[i + 1]));
+        partes.back().ventana = Tramo();
+    }
+    const Parte &primera = partes.front();
 
     // The frame count is a duration in the first part's frames: a part of
     // another rate or layer, which the join allows after asking, is
