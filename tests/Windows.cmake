@@ -64,6 +64,11 @@ tarviq_prueba(tst_partes)
 # only where the parts will not play as one.
 target_compile_definitions(tst_partes PRIVATE TARVIQ_MEDIOS_REALES="${CMAKE_CURRENT_BINARY_DIR}/medios-reales")
 set_tests_properties(tst_partes tst_partes_windows PROPERTIES FIXTURES_REQUIRED medios_reales)
+# "Corregir duración" on the same clips: the bytes and a cancel; the
+# players that measure them are Linux's, so that part is the Linux suite's.
+tarviq_prueba(tst_duracion)
+target_compile_definitions(tst_duracion PRIVATE TARVIQ_MEDIOS_REALES="${CMAKE_CURRENT_BINARY_DIR}/medios-reales")
+set_tests_properties(tst_duracion tst_duracion_windows PROPERTIES FIXTURES_REQUIRED medios_reales)
 tarviq_prueba(tst_idioma "LANG=es_ES.UTF-8")
 
 # The deployment of a program that imports a DLL found nowhere and one that
