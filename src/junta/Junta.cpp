@@ -238,19 +238,22 @@ std::int64_t Junta::desplazamientoDe(const QString &origen)
         relojAnterior_ = relojDe(ruta_, std::uint64_t(longitudPrevia_));
         primeraConReloj_ = relojAnterior_->conReloj;
     }
+    // Only program streams after a program stream are shifted: a join that
+    // starts with anything else has no clock to run on from.
+    if (!primeraConReloj_)
+        return 0;
     const medios::RelojDeParte reloj = relojDe(origen);
-    std::int64_t desplazamiento = 0;
-    // Only program streams after a program stream are shifted; what else
-    // comes along is copied as it is, and said where the clock would have
-    // run on through it.
-    if (relojAnterior_->conReloj) {
-        if (!reloj.conReloj)
-            avisos_ << sinCorregir(origen, QStringLiteral("no es un flujo de programa MPEG"));
-        else if (reloj.saltaEnVentanas)
-            avisos_ << sinCorregir(origen, RelojQueSalta);
-        else
-            desplazamiento = medios::desplazamientoTras(*relojAnterior_, desplazamientoAnterior_, reloj);
+    // What else comes along is copied as it is, and said; the next program
+    // stream runs on from the last one before it.
+    if (!reloj.conReloj) {
+        avisos_ << sinCorregir(origen, QStringLiteral("no es un flujo de programa MPEG"));
+        return 0;
     }
+    std::int64_t desplazamiento = 0;
+    if (reloj.saltaEnVentanas)
+        avisos_ << sinCorregir(origen, RelojQueSalta);
+    else
+        desplazamiento = medios::desplazamientoTras(*relojAnterior_, desplazamientoAnterior_, reloj);
     relojAnterior_ = reloj;
     desplazamientoAnterior_ = desplazamiento;
     return desplazamiento;
