@@ -28,8 +28,6 @@ constexpr int EtiquetasSeguidas = 4;
 constexpr std::size_t LeidoDeEtiquetas = EtiquetasSeguidas * (10 + 3 + 32 + 15 + 10);
 static_assert(VentanaDeParte + LeidoDeEtiquetas <= MaximoLeidoPorParte);
 
-// A size no file has: past it, sums of positions could wrap.
-constexpr std::uint64_t MayorTamanyo = std::uint64_t(1) << 62;
 // All ones is what encoders leave in a count they never filled in, and
 // what readers take it for.
 constexpr std::uint32_t MayorCuenta = 0xFFFFFFFEu;

@@ -68,8 +68,6 @@ std::uint64_t longitudDe(const Trama &t, std::uint64_t libre)
     return libre + (t.relleno ? ranura(t) : 0);
 }
 
-
-
 // Whether the frame at `p` starts MPEG audio: the frames after it, at the
 // lengths each gives, have headers of the same version, layer and rate, or
 // the audio ends right there (the file's end, or an ID3v1 tag). Two are
