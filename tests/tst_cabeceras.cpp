@@ -8,6 +8,7 @@
 // the fuzzer's seeds (tests/fuzz/semillas) are made that way.
 
 #include "MediosReales.h"
+#include "Semillas.h"
 #include "medios/Cabeceras.h"
 
 #include <QDir>
@@ -211,22 +212,6 @@ private:
     quint64 pedidos_ = 0;
 };
 
-// The row's bytes into TARVIQ_SEMILLAS, when set.
-[[nodiscard]] bool guardarSemilla(const QByteArray &datos)
-{
-    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
-    if (carpeta.isEmpty())
-        return true;
-    QString nombre = QStringLiteral("%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
-    for (QChar &c : nombre) {
-        if (!c.isLetterOrNumber() && c != '-')
-            c = '_';
-    }
-    QDir().mkpath(carpeta);
-    QFile archivo(carpeta + '/' + nombre);
-    return archivo.open(QIODevice::WriteOnly) && archivo.write(datos) == datos.size();
-}
-
 // The bytes read as the program reads a file, and how many it asked for.
 struct Leido
 {
@@ -392,7 +377,7 @@ void PruebaCabeceras::mp3()
 {
     QFETCH(QByteArray, datos);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     const Leido leido = leer(datos);
     QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
     const Formato &f = leido.formato;
@@ -521,7 +506,7 @@ void PruebaCabeceras::flujoDePrograma()
     QFETCH(QByteArray, datos);
     QFETCH(double, duracion);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     const Leido leido = leer(datos);
     QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
     const Formato &f = leido.formato;
@@ -585,7 +570,7 @@ void PruebaCabeceras::otrasClases()
 {
     QFETCH(QByteArray, datos);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     const Leido leido = leer(datos);
     QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
     const Formato &f = leido.formato;
@@ -669,7 +654,7 @@ void PruebaCabeceras::entradasMalas()
     QFETCH(qint64, tamanyo);
     QFETCH(int, modo);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     FuenteDePrueba fuente(datos, tamanyo == -1 ? quint64(datos.size()) : quint64(tamanyo),
                           FuenteDePrueba::Modo(modo));
     const Formato f = medios::leerFormato(fuente);

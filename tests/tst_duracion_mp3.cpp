@@ -12,6 +12,7 @@
 
 #include "MediosReales.h"
 #include "Reproductores.h"
+#include "Semillas.h"
 #include "medios/DuracionMp3.h"
 
 #include <QDir>
@@ -297,8 +298,7 @@ std::vector<std::uint64_t> comoVector(const Inicios &inicios)
 // as 4 bytes, then the bytes, as duracion_fuzz.cpp splits its input.
 [[nodiscard]] bool guardarSemilla(const QByteArray &datos, const Inicios &inicios)
 {
-    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
-    if (carpeta.isEmpty())
+    if (qEnvironmentVariableIsEmpty("TARVIQ_SEMILLAS"))
         return true;
     QByteArray semilla(1, char(inicios.size()));
     for (int i = 1; i < inicios.size(); ++i) {
@@ -307,14 +307,7 @@ std::vector<std::uint64_t> comoVector(const Inicios &inicios)
         semilla += n;
     }
     semilla += datos;
-    QString nombre = QStringLiteral("duracion-%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
-    for (QChar &c : nombre) {
-        if (!c.isLetterOrNumber() && c != '-')
-            c = '_';
-    }
-    QDir().mkpath(carpeta);
-    QFile archivo(carpeta + '/' + nombre);
-    return archivo.open(QIODevice::WriteOnly) && archivo.write(semilla) == semilla.size();
+    return semillas::guardar(semilla, "duracion-");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "MediosReales.h"
 #include "Reproductores.h"
+#include "Semillas.h"
 #include "medios/RelojDePrograma.h"
 
 #include <QDir>
@@ -223,22 +224,6 @@ Disposicion disposicionEn(const QByteArray &bytes, qsizetype en)
     return prefijo >= 1 && prefijo <= 3 ? Disposicion::Cinco : Disposicion::Seis;
 }
 
-// The row's bytes into TARVIQ_SEMILLAS, when set.
-[[nodiscard]] bool guardarSemilla(const QByteArray &datos)
-{
-    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
-    if (carpeta.isEmpty())
-        return true;
-    QString nombre = QStringLiteral("reloj-%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
-    for (QChar &c : nombre) {
-        if (!c.isLetterOrNumber() && c != '-')
-            c = '_';
-    }
-    QDir().mkpath(carpeta);
-    QFile archivo(carpeta + '/' + nombre);
-    return archivo.open(QIODevice::WriteOnly) && archivo.write(datos) == datos.size();
-}
-
 } // namespace
 
 class PruebaReloj : public QObject
@@ -379,7 +364,7 @@ void PruebaReloj::desplazador()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<qsizetype>, marcas);
     QFETCH(qint64, desplazamiento);
-    QVERIFY(guardarSemilla(bytes));
+    QVERIFY(semillas::guardar(bytes, "reloj-"));
     Flujo f;
     f.bytes = bytes;
     for (qsizetype en : marcas)
@@ -482,7 +467,7 @@ void PruebaReloj::entradasMalas()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<qsizetype>, obligadas);
     QFETCH(QList<qsizetype>, posibles);
-    QVERIFY(guardarSemilla(bytes));
+    QVERIFY(semillas::guardar(bytes, "reloj-"));
     Flujo f;
     f.bytes = bytes;
     for (const auto &[lista, obligada] : {std::pair{obligadas, true}, std::pair{posibles, false}}) {
@@ -570,7 +555,7 @@ void PruebaReloj::medirReloj_data()
 void PruebaReloj::medirReloj()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(guardarSemilla(bytes));
+    QVERIFY(semillas::guardar(bytes, "reloj-"));
     medios::FuenteEnMemoria fuente(datosDe(bytes), std::size_t(bytes.size()));
     const medios::RelojDeParte reloj = medios::medirReloj(fuente);
     QVERIFY(reloj.conReloj);
