@@ -55,36 +55,6 @@ bool esCodigo(const unsigned char *b, unsigned char codigo)
     return b && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == codigo;
 }
 
-// Asks the source for one window, never more than what is left of the
-// budget, and keeps what it gave.
-class Lector
-{
-public:
-    explicit Lector(Fuente &fuente)
-        : fuente_(fuente)
-        , tamanyo_(fuente.tamanyo())
-    {
-    }
-    [[nodiscard]] std::uint64_t tamanyo() const { return tamanyo_; }
-
-    Tramo leer(std::uint64_t posicion, std::size_t cuantos)
-    {
-        if (posicion >= tamanyo_)
-            return Tramo({}, posicion);
-        cuantos = static_cast<std::size_t>(std::min<std::uint64_t>({cuantos, tamanyo_ - posicion, presupuesto_}));
-        std::vector<unsigned char> bytes(cuantos);
-        std::size_t leidos = cuantos == 0 ? 0 : fuente_.leer(posicion, bytes.data(), cuantos);
-        presupuesto_ -= cuantos;
-        bytes.resize(std::min(leidos, cuantos));
-        return Tramo(std::move(bytes), posicion);
-    }
-
-private:
-    Fuente &fuente_;
-    std::uint64_t tamanyo_;
-    std::uint64_t presupuesto_ = MaximoLeido;
-};
-
 // ---- MPEG audio ----
 
 // The frame count of a Xing or Info header (LAME's, for VBR and CBR) or a
@@ -556,7 +526,7 @@ enum class HalladoMp3 { Si, No, SinLeer };
 
 HalladoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Formato &f)
 {
-    const std::uint64_t tamanyo = lector.tamanyo();
+    const std::uint64_t tamanyo = lector.fin();
     Audio &a = f.audio;
     // Some taggers add a tag before the one already there.
     std::uint64_t desde = 0;
@@ -666,8 +636,8 @@ bool esVideo(Clase c)
 Formato leerFormato(Fuente &fuente)
 {
     Formato f;
-    Lector lector(fuente);
-    const std::uint64_t tamanyo = lector.tamanyo();
+    const std::uint64_t tamanyo = fuente.tamanyo();
+    Lector lector(fuente, 0, tamanyo, MaximoLeido);
     if (tamanyo == 0) {
         f.clase = Clase::Vacia;
         return f;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MPEG audio as the header reader (Cabeceras.cpp) and the duration fix
 // (DuracionMp3.cpp) both read it, so that the two agree on what is MP3:
-// windows of a file's bytes, frame headers, the first frame of the audio,
+// bounded windows of a file's bytes, frame headers, the first frame of the audio,
 // where a Xing header sits, and ID3v2 tags. Internal to the library.
 #pragma once
 
@@ -75,6 +75,29 @@ public:
 private:
     std::vector<unsigned char> bytes_;
     std::uint64_t inicio_ = 0;
+};
+
+// Asks a source for windows of its bytes from `inicio` to `fin`, never
+// more in all than `presupuesto`, and keeps what each gave: a window
+// outside those bytes is empty, one past the budget short.
+class Lector
+{
+public:
+    Lector(Fuente &fuente, std::uint64_t inicio, std::uint64_t fin, std::uint64_t presupuesto)
+        : fuente_(fuente)
+        , inicio_(inicio)
+        , fin_(fin)
+        , presupuesto_(presupuesto)
+    {
+    }
+    [[nodiscard]] std::uint64_t fin() const { return fin_; }
+    [[nodiscard]] Tramo leer(std::uint64_t posicion, std::size_t cuantos);
+
+private:
+    Fuente &fuente_;
+    std::uint64_t inicio_;
+    std::uint64_t fin_;
+    std::uint64_t presupuesto_;
 };
 
 inline std::uint32_t be32(const unsigned char *b)
