@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medios/Cabeceras.h"
 
+#include "medios/RelojDePrograma.h"
+#include "medios/RelojMpeg.h"
 #include "medios/TramasMpeg.h"
 
 #include <algorithm>
@@ -45,8 +47,6 @@ static_assert(VentanaInicial + VentanaTrasEtiqueta + VentanaFinal <= MaximoLeido
 // 0x47 is common enough anywhere to prove nothing once or twice.
 constexpr int PaquetesTsSeguidos = 5;
 
-constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33; // where SCR and PTS wrap
-constexpr double Reloj90k = 90000.0;
 constexpr std::int64_t VueltaScr = Vuelta33 * 300; // the SCR with MPEG-2's extension, at 27 MHz
 constexpr double Reloj27M = 27e6;
 
@@ -172,15 +172,6 @@ struct Paquete
     std::uint64_t longitud = 0;
 };
 
-bool marcadores(const unsigned char *b, std::initializer_list<std::pair<int, int>> bits)
-{
-    for (const auto &[byte, mascara] : bits) {
-        if ((b[byte] & mascara) != mascara)
-            return false;
-    }
-    return true;
-}
-
 // A pack header at `p`: MPEG-1's starts its fields with '0010', MPEG-2's
 // with '01'. The marker bits between them are checked, so a chance
 // 00 00 01 BA is not taken for one.
@@ -192,23 +183,23 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
     Paquete q;
     if ((b[4] & 0xC0) == 0x40) {
         b = t.get(p, 14);
-        if (!b || !marcadores(b, {{4, 0x04}, {6, 0x04}, {8, 0x04}, {9, 0x01}, {12, 0x03}}))
+        if (!b)
+            return std::nullopt;
+        const auto base = leerMarca(b + 4, Disposicion::Seis);
+        if (!base || !marcadores(b, {{12, 0x03}}))
             return std::nullopt;
         q.mpeg = 2;
-        q.scr = std::int64_t((b[4] >> 3) & 0x07) << 30 | std::int64_t(b[4] & 0x03) << 28 | std::int64_t(b[5]) << 20
-            | std::int64_t(b[6] >> 3) << 15 | std::int64_t(b[6] & 0x03) << 13 | std::int64_t(b[7]) << 5 | (b[8] >> 3);
         const int extension = (b[8] & 0x03) << 7 | b[9] >> 1;
         if (extension >= 300)
             return std::nullopt;
-        q.scr = q.scr * 300 + extension;
+        q.scr = *base * 300 + extension;
         q.longitud = 14 + (b[13] & 0x07);
     } else if ((b[4] & 0xF0) == 0x20) {
-        if (!marcadores(b, {{4, 0x01}, {6, 0x01}, {8, 0x01}, {9, 0x80}, {11, 0x01}}))
+        const auto base = leerMarca(b + 4, Disposicion::Cinco);
+        if (!base || !marcadores(b, {{9, 0x80}, {11, 0x01}}))
             return std::nullopt;
         q.mpeg = 1;
-        q.scr = (std::int64_t((b[4] >> 1) & 0x07) << 30 | std::int64_t(b[5]) << 22 | std::int64_t(b[6] >> 1) << 15
-                 | std::int64_t(b[7]) << 7 | (b[8] >> 1))
-            * 300;
+        q.scr = *base * 300;
         q.longitud = 12;
     } else {
         return std::nullopt;
@@ -216,13 +207,12 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
     return q;
 }
 
-// A 33-bit time stamp in five bytes, '001x' or '0011' first, three marker bits.
-std::optional<std::int64_t> leerMarca(const unsigned char *b)
+// A PTS or DTS in five bytes, '001x' or '0011' first.
+std::optional<std::int64_t> leerPts(const unsigned char *b)
 {
-    if (!b || (b[0] & 0xE0) != 0x20 || (b[0] & 0x01) == 0 || (b[2] & 0x01) == 0 || (b[4] & 0x01) == 0)
+    if (!b || (b[0] & 0xE0) != 0x20)
         return std::nullopt;
-    return std::int64_t((b[0] >> 1) & 0x07) << 30 | std::int64_t(b[1]) << 22 | std::int64_t(b[2] >> 1) << 15
-        | std::int64_t(b[3]) << 7 | (b[4] >> 1);
+    return leerMarca(b, Disposicion::Cinco);
 }
 
 bool esPaqueteDeFlujo(unsigned char codigo)
@@ -258,7 +248,7 @@ std::optional<Pes> leerPes(const Tramo &t, std::uint64_t p)
     if ((c[0] & 0xC0) == 0x80) {
         pes.carga = p + 9 + c[2];
         if ((c[1] & 0x80) != 0 && c[2] >= 5)
-            pes.pts = leerMarca(t.get(p + 9, 5));
+            pes.pts = leerPts(t.get(p + 9, 5));
         return pes;
     }
     std::uint64_t q = p + 6;
@@ -274,7 +264,7 @@ std::optional<Pes> leerPes(const Tramo &t, std::uint64_t p)
     if (!r)
         return pes;
     if ((r[0] & 0xE0) == 0x20) {
-        pes.pts = leerMarca(t.get(q, 5));
+        pes.pts = leerPts(t.get(q, 5));
         pes.carga = q + ((r[0] & 0x10) ? 10 : 5);
     } else {
         pes.carga = q + 1;
@@ -297,15 +287,11 @@ bool encadena(const Tramo &t, std::uint64_t p)
     return true;
 }
 
-// A DVD's AC-3 sound: private stream 1, substreams 0x80 to 0x87. Its
-// frames are 1536 samples at 48 kHz, the one rate DVD-Video allows; on a
-// DVD the sound often outlasts the pictures in the last packs.
-constexpr double DuracionAc3 = 1536 * Reloj90k / 48000;
-
+// A DVD's AC-3 sound, which often outlasts the pictures in the last packs.
 bool esAc3(const Tramo &t, const Pes &pes)
 {
     const unsigned char *subflujo = t.get(pes.carga, 1);
-    return pes.flujo == 0xBD && subflujo && subflujo[0] >= 0x80 && subflujo[0] <= 0x87;
+    return pes.flujo == 0xBD && subflujo && esSubflujoAc3(subflujo[0]);
 }
 
 // What the walk over one window of a program stream found.
@@ -325,14 +311,6 @@ struct Recorrido
     std::uint64_t finPrimerAudio = 0;
 };
 
-std::int64_t conVuelta(std::int64_t marca, std::int64_t referencia)
-{
-    std::int64_t d = (marca - referencia) % Vuelta33;
-    if (d < 0)
-        d += Vuelta33;
-    return d >= Vuelta33 / 2 ? d - Vuelta33 : d;
-}
-
 // Walks a window pack by pack and packet by packet, each found at the
 // length the one before gives, and starts over at the next start code when
 // the chain breaks (a window that starts in the middle of a packet).
@@ -345,7 +323,7 @@ Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
     auto anotar = [&](std::int64_t marca, double duracion) {
         if (!r.referencia)
             r.referencia = marca;
-        const double relativa = double(conVuelta(marca, *r.referencia));
+        const double relativa = double(diferencia33(marca, *r.referencia));
         if (primera || relativa < r.primeraMarca)
             r.primeraMarca = relativa;
         if (primera || relativa + duracion > r.finDeMarcas)
@@ -483,9 +461,7 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     if (principio.referencia && fin.referencia) {
         const std::int64_t desde = *principio.referencia;
         const std::int64_t hasta = *fin.referencia;
-        std::int64_t entre = (hasta - desde) % Vuelta33;
-        if (entre < 0)
-            entre += Vuelta33;
+        std::int64_t entre = modulo33(hasta - desde);
         // Near the wrap, the end's reference can be a little behind the start's.
         if (entre >= Vuelta33 / 2 && double(entre - Vuelta33) + fin.finDeMarcas >= principio.primeraMarca)
             entre -= Vuelta33;
