@@ -7,6 +7,7 @@
 // TARVIQ_SEMILLAS=FOLDER writes every row's bytes there, one file a row:
 // the fuzzer's seeds (tests/fuzz/semillas) are made that way.
 
+#include "FuenteDeQFile.h"
 #include "MediosReales.h"
 #include "Semillas.h"
 #include "medios/Cabeceras.h"
@@ -788,30 +789,6 @@ void PruebaCabeceras::diferencia()
     QTEST(medios::diferencia(antes, despues), "diferencia");
 }
 
-namespace {
-// A real file read through its windows, as the program reads one.
-class FuenteDeArchivo : public medios::Fuente
-{
-public:
-    explicit FuenteDeArchivo(QFile &archivo)
-        : archivo_(archivo)
-    {
-    }
-    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.size()); }
-    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
-    {
-        if (!archivo_.seek(qint64(posicion)))
-            return 0;
-        const qint64 leidos = archivo_.read(reinterpret_cast<char *>(destino), qint64(cuantos));
-        return leidos > 0 ? std::size_t(leidos) : 0;
-    }
-
-private:
-    QFile &archivo_;
-};
-
-} // namespace
-
 void PruebaCabeceras::mediosReales_data()
 {
     QTest::addColumn<QString>("clip");
@@ -839,7 +816,7 @@ void PruebaCabeceras::mediosReales()
     const QMap<QString, QString> ffprobe = medios_reales::cifrasDe(clip);
     QVERIFY2(!ffprobe.isEmpty(), qPrintable(clip + ": no figures of ffprobe's beside it"));
 
-    FuenteDeArchivo fuente(archivo);
+    FuenteDeQFile fuente(archivo);
     const Formato f = medios::leerFormato(fuente);
     const double duracion = ffprobe.value("duration").toDouble();
     double unaTrama = 0;

@@ -10,6 +10,7 @@
 // for the fuzzer (tests/fuzz/duracion_fuzz.cpp reads its parts' starts
 // from the first bytes).
 
+#include "FuenteDeQFile.h"
 #include "MediosReales.h"
 #include "Reproductores.h"
 #include "Semillas.h"
@@ -726,26 +727,6 @@ Cifras medir(const QString &archivo)
     return c;
 }
 
-class FuenteDeArchivo : public medios::Fuente
-{
-public:
-    explicit FuenteDeArchivo(QFile &archivo)
-        : archivo_(archivo)
-    {
-    }
-    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.size()); }
-    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
-    {
-        if (!archivo_.seek(qint64(posicion)))
-            return 0;
-        const qint64 leidos = archivo_.read(reinterpret_cast<char *>(destino), qint64(cuantos));
-        return leidos > 0 ? std::size_t(leidos) : 0;
-    }
-
-private:
-    QFile &archivo_;
-};
-
 QString cifras(const Cifras &c)
 {
     return QStringLiteral("ffprobe %1 s, GStreamer %2 s, mpg123 %3 s; decoded: ffmpeg %4 s, mpg123 %5 frames")
@@ -820,7 +801,7 @@ void PruebaDuracionMp3::mediosReales()
     {
         QFile archivo(arreglado);
         QVERIFY(archivo.open(QIODevice::ReadWrite));
-        FuenteDeArchivo fuente(archivo);
+        FuenteDeQFile fuente(archivo);
         correccion = medios::corregirDuracionMp3(fuente, comoVector(inicios));
         QCOMPARE(correccion.resultado, ResultadoMp3::Corregido);
         for (const medios::CambioDeBytes &cambio : correccion.cambios) {
