@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What Debian's players say of a file: its length as ffprobe, GStreamer's
-// discoverer and mpg123 give it to a player, and how much of it ffmpeg
-// decodes. Each figure is std::nullopt where its tool is missing or gives
-// none; porQueFalta() names the package.
+// discoverer and mpg123 give it to a player, and how much of it ffmpeg,
+// GStreamer's decodebin and mpg123 decode. Each figure is std::nullopt
+// where its tool is missing or gives none; porQueFalta() names the package.
 #pragma once
 
 #include <QProcess>
@@ -18,8 +18,10 @@ namespace reproductores {
 // Why the tools are not all there, for a skip; empty when they are.
 inline QString porQueFalta(bool conMpg123)
 {
-    const QList<QPair<QString, QString>> herramientas = {
-        {"ffprobe", "ffmpeg"}, {"gst-discoverer-1.0", "gstreamer1.0-plugins-base-apps"}, {"mpg123", "mpg123"}};
+    const QList<QPair<QString, QString>> herramientas = {{"ffprobe", "ffmpeg"},
+                                                         {"ffmpeg", "ffmpeg"},
+                                                         {"gst-discoverer-1.0", "gstreamer1.0-plugins-base-apps"},
+                                                         {"mpg123", "mpg123"}};
     for (const auto &[programa, paquete] : herramientas) {
         if (programa == QLatin1String("mpg123") && !conMpg123)
             continue;
@@ -29,10 +31,21 @@ inline QString porQueFalta(bool conMpg123)
     return {};
 }
 
-inline QByteArray salidaDe(const QString &programa, const QStringList &argumentos, const QByteArray &entrada = {})
+// One run of a tool: what it printed, and whether it ran to its end and
+// exited with 0.
+struct Ejecucion
+{
+    QByteArray salida;
+    bool bien = false;
+};
+
+// `canales`: QProcess::SeparateChannels keeps only the standard output,
+// for output that is data.
+inline Ejecucion ejecutar(const QString &programa, const QStringList &argumentos, const QByteArray &entrada = {},
+                          QProcess::ProcessChannelMode canales = QProcess::MergedChannels)
 {
     QProcess proceso;
-    proceso.setProcessChannelMode(QProcess::MergedChannels);
+    proceso.setProcessChannelMode(canales);
     proceso.start(programa, argumentos);
     if (!proceso.waitForStarted())
         return {};
@@ -43,7 +56,12 @@ inline QByteArray salidaDe(const QString &programa, const QStringList &argumento
         proceso.waitForFinished();
         return {};
     }
-    return proceso.readAll();
+    return {proceso.readAllStandardOutput(), proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0};
+}
+
+inline QByteArray salidaDe(const QString &programa, const QStringList &argumentos, const QByteArray &entrada = {})
+{
+    return ejecutar(programa, argumentos, entrada).salida;
 }
 
 inline std::optional<double> numero(const QString &texto)
@@ -70,14 +88,21 @@ inline std::optional<double> segunGstreamer(const QString &archivo)
     return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
 }
 
-// The length mpg123 gives a player: loaded paused through its remote
-// interface, its samples asked, and left; nothing is played.
-inline std::optional<double> segunMpg123(const QString &archivo)
+// The first sound stream's sample rate, by ffprobe; nothing unless positive.
+inline std::optional<double> frecuenciaSegunFfprobe(const QString &archivo)
 {
     const auto hz = numero(QString::fromUtf8(salidaDe(
         "ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate", "-of",
                     "default=nw=1:nk=1", archivo})));
-    if (!hz || *hz <= 0)
+    return hz && *hz > 0 ? hz : std::nullopt;
+}
+
+// The length mpg123 gives a player: loaded paused through its remote
+// interface, its samples asked, and left; nothing is played.
+inline std::optional<double> segunMpg123(const QString &archivo)
+{
+    const auto hz = frecuenciaSegunFfprobe(archivo);
+    if (!hz)
         return std::nullopt;
     const QByteArray ordenes = "LOADPAUSED " + archivo.toUtf8() + "\nSAMPLE\nQUIT\n";
     const auto m = QRegularExpression(QStringLiteral(R"(@SAMPLE \d+ (\d+))"))
@@ -97,6 +122,55 @@ inline std::optional<double> decodificadoPorFfmpeg(const QString &archivo)
     for (const auto &m : tiempo.globalMatch(QString::fromUtf8(salida)))
         segundos = m.captured(1).toDouble() / 1e6;
     return segundos;
+}
+
+// Seconds of sound ffmpeg puts out, its samples counted: unlike its
+// progress time, this leaves out what it trims at the end as a LAME tag's
+// padding says.
+inline std::optional<double> muestrasPorFfmpeg(const QString &archivo)
+{
+    const auto hz = frecuenciaSegunFfprobe(archivo);
+    if (!hz)
+        return std::nullopt;
+    const QByteArray pcm = ejecutar("ffmpeg", {"-nostdin", "-v", "error", "-i", archivo, "-ac", "1", "-f", "s16le", "-"},
+                                    {}, QProcess::SeparateChannels)
+                               .salida;
+    return double(pcm.size() / 2) / *hz;
+}
+
+// Pictures ffmpeg decodes whole, of every video stream.
+inline std::optional<int> imagenesPorFfmpeg(const QString &archivo)
+{
+    const Ejecucion e = ejecutar("ffmpeg", {"-nostdin", "-v", "error", "-threads", "1", "-i", archivo, "-map", "0:v",
+                                            "-f", "null", "-progress", "pipe:1", "-"});
+    if (!e.bien)
+        return std::nullopt;
+    std::optional<int> imagenes;
+    const QRegularExpression cuenta(QStringLiteral(R"(^frame=(\d+)$)"), QRegularExpression::MultilineOption);
+    for (const auto &m : cuenta.globalMatch(QString::fromUtf8(e.salida)))
+        imagenes = m.captured(1).toInt();
+    return imagenes;
+}
+
+// Pictures GStreamer's decodebin hands on, counted in fakesink's messages.
+inline std::optional<int> imagenesPorGstreamer(const QString &archivo)
+{
+    const Ejecucion e = ejecutar("gst-launch-1.0", {"-v", "filesrc", "location=" + archivo, "!", "decodebin", "!",
+                                                    "video/x-raw", "!", "fakesink", "sync=false", "silent=false"});
+    if (!e.bien)
+        return std::nullopt;
+    return int(QString::fromUtf8(e.salida).count(QStringLiteral("last-message = chain")));
+}
+
+// Frames mpg123 decodes: with -v it prints "> FRAME+LEFT" as it goes, and
+// the last is the count.
+inline std::optional<int> tramasPorMpg123(const QString &archivo)
+{
+    std::optional<int> tramas;
+    const QRegularExpression progreso(QStringLiteral(R"(> *(\d+)\+)"));
+    for (const auto &m : progreso.globalMatch(QString::fromUtf8(salidaDe("mpg123", {"-t", "-v", archivo}))))
+        tramas = m.captured(1).toInt();
+    return tramas;
 }
 
 } // namespace reproductores

@@ -7,7 +7,9 @@
 // TARVIQ_SEMILLAS=FOLDER writes every row's bytes there, one file a row:
 // the fuzzer's seeds (tests/fuzz/semillas) are made that way.
 
+#include "FuenteDeQFile.h"
 #include "MediosReales.h"
+#include "Semillas.h"
 #include "medios/Cabeceras.h"
 
 #include <QDir>
@@ -211,22 +213,6 @@ private:
     quint64 pedidos_ = 0;
 };
 
-// The row's bytes into TARVIQ_SEMILLAS, when set.
-[[nodiscard]] bool guardarSemilla(const QByteArray &datos)
-{
-    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
-    if (carpeta.isEmpty())
-        return true;
-    QString nombre = QStringLiteral("%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
-    for (QChar &c : nombre) {
-        if (!c.isLetterOrNumber() && c != '-')
-            c = '_';
-    }
-    QDir().mkpath(carpeta);
-    QFile archivo(carpeta + '/' + nombre);
-    return archivo.open(QIODevice::WriteOnly) && archivo.write(datos) == datos.size();
-}
-
 // The bytes read as the program reads a file, and how many it asked for.
 struct Leido
 {
@@ -392,7 +378,7 @@ void PruebaCabeceras::mp3()
 {
     QFETCH(QByteArray, datos);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     const Leido leido = leer(datos);
     QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
     const Formato &f = leido.formato;
@@ -521,7 +507,7 @@ void PruebaCabeceras::flujoDePrograma()
     QFETCH(QByteArray, datos);
     QFETCH(double, duracion);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     const Leido leido = leer(datos);
     QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
     const Formato &f = leido.formato;
@@ -585,7 +571,7 @@ void PruebaCabeceras::otrasClases()
 {
     QFETCH(QByteArray, datos);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     const Leido leido = leer(datos);
     QVERIFY2(leido.pedidos <= medios::MaximoLeido, qPrintable(QString::number(leido.pedidos)));
     const Formato &f = leido.formato;
@@ -669,7 +655,7 @@ void PruebaCabeceras::entradasMalas()
     QFETCH(qint64, tamanyo);
     QFETCH(int, modo);
 
-    QVERIFY(guardarSemilla(datos));
+    QVERIFY(semillas::guardar(datos));
     FuenteDePrueba fuente(datos, tamanyo == -1 ? quint64(datos.size()) : quint64(tamanyo),
                           FuenteDePrueba::Modo(modo));
     const Formato f = medios::leerFormato(fuente);
@@ -803,30 +789,6 @@ void PruebaCabeceras::diferencia()
     QTEST(medios::diferencia(antes, despues), "diferencia");
 }
 
-namespace {
-// A real file read through its windows, as the program reads one.
-class FuenteDeArchivo : public medios::Fuente
-{
-public:
-    explicit FuenteDeArchivo(QFile &archivo)
-        : archivo_(archivo)
-    {
-    }
-    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.size()); }
-    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
-    {
-        if (!archivo_.seek(qint64(posicion)))
-            return 0;
-        const qint64 leidos = archivo_.read(reinterpret_cast<char *>(destino), qint64(cuantos));
-        return leidos > 0 ? std::size_t(leidos) : 0;
-    }
-
-private:
-    QFile &archivo_;
-};
-
-} // namespace
-
 void PruebaCabeceras::mediosReales_data()
 {
     QTest::addColumn<QString>("clip");
@@ -854,7 +816,7 @@ void PruebaCabeceras::mediosReales()
     const QMap<QString, QString> ffprobe = medios_reales::cifrasDe(clip);
     QVERIFY2(!ffprobe.isEmpty(), qPrintable(clip + ": no figures of ffprobe's beside it"));
 
-    FuenteDeArchivo fuente(archivo);
+    FuenteDeQFile fuente(archivo);
     const Formato f = medios::leerFormato(fuente);
     const double duracion = ffprobe.value("duration").toDouble();
     double unaTrama = 0;

@@ -10,13 +10,14 @@
 // for the fuzzer (tests/fuzz/duracion_fuzz.cpp reads its parts' starts
 // from the first bytes).
 
+#include "FuenteDeQFile.h"
 #include "MediosReales.h"
+#include "Reproductores.h"
+#include "Semillas.h"
 #include "medios/DuracionMp3.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -298,8 +299,7 @@ std::vector<std::uint64_t> comoVector(const Inicios &inicios)
 // as 4 bytes, then the bytes, as duracion_fuzz.cpp splits its input.
 [[nodiscard]] bool guardarSemilla(const QByteArray &datos, const Inicios &inicios)
 {
-    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
-    if (carpeta.isEmpty())
+    if (qEnvironmentVariableIsEmpty("TARVIQ_SEMILLAS"))
         return true;
     QByteArray semilla(1, char(inicios.size()));
     for (int i = 1; i < inicios.size(); ++i) {
@@ -308,14 +308,7 @@ std::vector<std::uint64_t> comoVector(const Inicios &inicios)
         semilla += n;
     }
     semilla += datos;
-    QString nombre = QStringLiteral("duracion-%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
-    for (QChar &c : nombre) {
-        if (!c.isLetterOrNumber() && c != '-')
-            c = '_';
-    }
-    QDir().mkpath(carpeta);
-    QFile archivo(carpeta + '/' + nombre);
-    return archivo.open(QIODevice::WriteOnly) && archivo.write(semilla) == semilla.size();
+    return semillas::guardar(semilla, "duracion-");
 }
 
 } // namespace
@@ -723,90 +716,16 @@ struct Cifras
     int tramasMpg123 = -1;
 };
 
-QString faltaUnPrograma()
-{
-    for (const char *programa : {"ffprobe", "ffmpeg", "gst-discoverer-1.0", "mpg123", "cmp"}) {
-        if (QStandardPaths::findExecutable(programa).isEmpty())
-            return QStringLiteral("%1 is not installed (Debian's %2)")
-                .arg(programa, QString(programa) == "gst-discoverer-1.0" ? "gstreamer1.0-plugins-base-apps"
-                                                                          : QString(programa) == "cmp" ? "diffutils"
-                                                                          : QString(programa) == "ffprobe" ? "ffmpeg"
-                                                                                                            : programa);
-    }
-    return {};
-}
-
-QByteArray ejecutar(const QString &programa, const QStringList &argumentos, const QByteArray &entrada = {},
-                    bool error = false)
-{
-    QProcess proceso;
-    proceso.start(programa, argumentos);
-    if (!proceso.waitForStarted())
-        return {};
-    proceso.write(entrada);
-    proceso.closeWriteChannel();
-    if (!proceso.waitForFinished(120000)) {
-        proceso.kill();
-        proceso.waitForFinished();
-        return {};
-    }
-    return error ? proceso.readAllStandardError() : proceso.readAllStandardOutput();
-}
-
 Cifras medir(const QString &archivo)
 {
     Cifras c;
-    bool bien = false;
-    const double ffprobe = ejecutar("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", archivo})
-                               .trimmed()
-                               .toDouble(&bien);
-    if (bien)
-        c.ffprobe = ffprobe;
-    const QRegularExpression duracion(R"(Duration: (\d+):(\d+):(\d+\.\d+))");
-    const auto m = duracion.match(QString::fromUtf8(ejecutar("gst-discoverer-1.0", {archivo})));
-    if (m.hasMatch())
-        c.gstreamer = m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
-    // Loaded paused, its length asked, and left: nothing is played.
-    const double hz = QString::fromUtf8(ejecutar("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                             "stream=sample_rate", "-of", "default=nw=1:nk=1", archivo})
-                                            .trimmed())
-                          .toDouble();
-    if (hz <= 0)
-        return c;
-    const QByteArray ordenes = "LOADPAUSED " + archivo.toUtf8() + "\nSAMPLE\nQUIT\n";
-    const QString remoto = QString::fromUtf8(ejecutar("mpg123", {"-t", "-R"}, ordenes));
-    const auto muestras = QRegularExpression(R"(@SAMPLE \d+ (\d+))").match(remoto);
-    if (muestras.hasMatch())
-        c.mpg123 = muestras.captured(1).toDouble() / hz;
-    const QByteArray pcm = ejecutar("ffmpeg", {"-nostdin", "-v", "error", "-i", archivo, "-ac", "1", "-f", "s16le", "-"});
-    c.decodificadoFfmpeg = double(pcm.size() / 2) / hz;
-    // -v prints "> FRAME+LEFT" as it goes; the last is the frames decoded.
-    const QString progreso = QString::fromUtf8(ejecutar("mpg123", {"-t", "-v", archivo}, {}, true));
-    const auto tramas = QRegularExpression(R"(> *(\d+)\+)").globalMatch(progreso);
-    for (auto i = tramas; i.hasNext();)
-        c.tramasMpg123 = i.next().captured(1).toInt();
+    c.ffprobe = reproductores::segunFfprobe(archivo).value_or(-1);
+    c.gstreamer = reproductores::segunGstreamer(archivo).value_or(-1);
+    c.mpg123 = reproductores::segunMpg123(archivo).value_or(-1);
+    c.decodificadoFfmpeg = reproductores::muestrasPorFfmpeg(archivo).value_or(-1);
+    c.tramasMpg123 = reproductores::tramasPorMpg123(archivo).value_or(-1);
     return c;
 }
-
-class FuenteDeArchivo : public medios::Fuente
-{
-public:
-    explicit FuenteDeArchivo(QFile &archivo)
-        : archivo_(archivo)
-    {
-    }
-    std::uint64_t tamanyo() const override { return std::uint64_t(archivo_.size()); }
-    std::size_t leer(std::uint64_t posicion, unsigned char *destino, std::size_t cuantos) override
-    {
-        if (!archivo_.seek(qint64(posicion)))
-            return 0;
-        const qint64 leidos = archivo_.read(reinterpret_cast<char *>(destino), qint64(cuantos));
-        return leidos > 0 ? std::size_t(leidos) : 0;
-    }
-
-private:
-    QFile &archivo_;
-};
 
 QString cifras(const Cifras &c)
 {
@@ -847,7 +766,9 @@ void PruebaDuracionMp3::mediosReales()
     QFile motivo(carpeta.filePath("motivo.txt"));
     if (motivo.open(QIODevice::ReadOnly))
         QSKIP(qPrintable("no MP3s of lame's: " + QString::fromUtf8(motivo.readAll()).trimmed()));
-    const QString falta = faltaUnPrograma();
+    QString falta = reproductores::porQueFalta(true);
+    if (falta.isEmpty() && QStandardPaths::findExecutable("cmp").isEmpty())
+        falta = "cmp is not installed (Debian's diffutils package)";
     if (!falta.isEmpty())
         QSKIP(qPrintable(falta));
 
@@ -880,7 +801,7 @@ void PruebaDuracionMp3::mediosReales()
     {
         QFile archivo(arreglado);
         QVERIFY(archivo.open(QIODevice::ReadWrite));
-        FuenteDeArchivo fuente(archivo);
+        FuenteDeQFile fuente(archivo);
         correccion = medios::corregirDuracionMp3(fuente, comoVector(inicios));
         QCOMPARE(correccion.resultado, ResultadoMp3::Corregido);
         for (const medios::CambioDeBytes &cambio : correccion.cambios) {
@@ -915,7 +836,8 @@ void PruebaDuracionMp3::mediosReales()
     QCOMPARE(despues.tramasMpg123, antes.tramasMpg123);
 
     // cmp -l: every changed byte (1-based) is one of the header frame's fields.
-    const QString diferencias = QString::fromUtf8(ejecutar("cmp", {"-l", original.fileName(), arreglado}));
+    const QString diferencias = QString::fromUtf8(
+        reproductores::ejecutar("cmp", {"-l", original.fileName(), arreglado}, {}, QProcess::SeparateChannels).salida);
     QVERIFY(!diferencias.isEmpty());
     QByteArray cambiado = juntas;
     cambiado = aplicar(cambiado, correccion);

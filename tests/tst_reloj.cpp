@@ -9,13 +9,12 @@
 // the fuzzer's seeds (tests/fuzz/semillas-reloj) are made that way.
 
 #include "MediosReales.h"
+#include "Reproductores.h"
+#include "Semillas.h"
 #include "medios/RelojDePrograma.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -225,22 +224,6 @@ Disposicion disposicionEn(const QByteArray &bytes, qsizetype en)
     return prefijo >= 1 && prefijo <= 3 ? Disposicion::Cinco : Disposicion::Seis;
 }
 
-// The row's bytes into TARVIQ_SEMILLAS, when set.
-[[nodiscard]] bool guardarSemilla(const QByteArray &datos)
-{
-    const QString carpeta = qEnvironmentVariable("TARVIQ_SEMILLAS");
-    if (carpeta.isEmpty())
-        return true;
-    QString nombre = QStringLiteral("reloj-%1-%2").arg(QTest::currentTestFunction(), QTest::currentDataTag());
-    for (QChar &c : nombre) {
-        if (!c.isLetterOrNumber() && c != '-')
-            c = '_';
-    }
-    QDir().mkpath(carpeta);
-    QFile archivo(carpeta + '/' + nombre);
-    return archivo.open(QIODevice::WriteOnly) && archivo.write(datos) == datos.size();
-}
-
 } // namespace
 
 class PruebaReloj : public QObject
@@ -381,7 +364,7 @@ void PruebaReloj::desplazador()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<qsizetype>, marcas);
     QFETCH(qint64, desplazamiento);
-    QVERIFY(guardarSemilla(bytes));
+    QVERIFY(semillas::guardar(bytes, "reloj-"));
     Flujo f;
     f.bytes = bytes;
     for (qsizetype en : marcas)
@@ -484,7 +467,7 @@ void PruebaReloj::entradasMalas()
     QFETCH(QByteArray, bytes);
     QFETCH(QList<qsizetype>, obligadas);
     QFETCH(QList<qsizetype>, posibles);
-    QVERIFY(guardarSemilla(bytes));
+    QVERIFY(semillas::guardar(bytes, "reloj-"));
     Flujo f;
     f.bytes = bytes;
     for (const auto &[lista, obligada] : {std::pair{obligadas, true}, std::pair{posibles, false}}) {
@@ -572,7 +555,7 @@ void PruebaReloj::medirReloj_data()
 void PruebaReloj::medirReloj()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(guardarSemilla(bytes));
+    QVERIFY(semillas::guardar(bytes, "reloj-"));
     medios::FuenteEnMemoria fuente(datosDe(bytes), std::size_t(bytes.size()));
     const medios::RelojDeParte reloj = medios::medirReloj(fuente);
     QVERIFY(reloj.conReloj);
@@ -612,65 +595,6 @@ void PruebaReloj::desplazamientoTras()
 }
 
 namespace {
-
-// A tool's output, or why it could not be had.
-struct Salida
-{
-    QString texto;
-    QString fallo;
-};
-
-Salida ejecutar(const QString &programa, const QStringList &argumentos)
-{
-    if (QStandardPaths::findExecutable(programa).isEmpty())
-        return {{}, programa + " is not installed"};
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programa, argumentos);
-    if (!p.waitForFinished(240000) || p.exitStatus() != QProcess::NormalExit)
-        return {{}, programa + " did not finish"};
-    const QString texto = QString::fromUtf8(p.readAll());
-    if (p.exitCode() != 0)
-        return {{}, programa + " failed: " + texto.right(400)};
-    return {texto, {}};
-}
-
-// ffprobe's format duration.
-std::optional<double> duracionFfprobe(const QString &archivo)
-{
-    const Salida s = ejecutar("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", archivo});
-    bool ok = false;
-    const double d = s.texto.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
-// gst-discoverer-1.0's duration, h:mm:ss.nnnnnnnnn.
-std::optional<double> duracionGst(const QString &archivo)
-{
-    const Salida s = ejecutar("gst-discoverer-1.0", {archivo});
-    const auto m = QRegularExpression(R"(Duration: (\d+):(\d+):(\d+\.\d+))").match(s.texto);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1).toDouble() * 3600 + m.captured(2).toDouble() * 60 + m.captured(3).toDouble();
-}
-
-// Pictures decoded whole by ffmpeg, and by GStreamer's decodebin.
-int imagenesFfmpeg(const QString &archivo)
-{
-    const Salida s = ejecutar("ffmpeg", {"-nostdin", "-v", "error", "-threads", "1", "-i", archivo, "-map", "0:v",
-                                         "-f", "null", "-progress", "pipe:1", "-"});
-    int imagenes = -1;
-    for (const auto &m : QRegularExpression(R"(^frame=(\d+)$)", QRegularExpression::MultilineOption).globalMatch(s.texto))
-        imagenes = m.captured(1).toInt();
-    return imagenes;
-}
-
-int imagenesGst(const QString &archivo)
-{
-    const Salida s = ejecutar("gst-launch-1.0", {"-v", "filesrc", "location=" + archivo, "!", "decodebin", "!",
-                                                 "video/x-raw", "!", "fakesink", "sync=false", "silent=false"});
-    return s.fallo.isEmpty() ? int(s.texto.count(QStringLiteral("last-message = chain"))) : -1;
-}
 
 QByteArray leer(const QString &ruta)
 {
@@ -714,7 +638,7 @@ void PruebaReloj::mediosReales()
     QTEST(reloj.navegacionDvd, "navegacion");
     QVERIFY(fuente.bytesPedidos() <= medios::MaximoLeidoDelReloj);
 
-    const auto propia = duracionFfprobe(medios_reales::carpeta().filePath(clip));
+    const auto propia = reproductores::segunFfprobe(medios_reales::carpeta().filePath(clip));
     QVERIFY2(propia, "ffprobe gave no duration");
     // Its own clock says how long it lasts as ffprobe does, within a frame.
     QVERIFY2(qAbs((reloj.fin - reloj.inicio) / 90000.0 - *propia) < 0.045,
@@ -782,29 +706,29 @@ void PruebaReloj::mediosReales()
 
     // The players: ffprobe's format duration and gst-discoverer's, within
     // 0.1 s of the parts' own lengths added up, and every picture decoded.
-    const auto llanoFfprobe = duracionFfprobe(rutaLlano);
-    const auto corregidoFfprobe = duracionFfprobe(rutaCorregido);
+    const auto llanoFfprobe = reproductores::segunFfprobe(rutaLlano);
+    const auto corregidoFfprobe = reproductores::segunFfprobe(rutaCorregido);
     QVERIFY(llanoFfprobe && corregidoFfprobe);
     const double suma = partes * *propia;
     QVERIFY2(qAbs(*corregidoFfprobe - suma) <= 0.1,
              qPrintable(QStringLiteral("ffprobe: %1 s joined, %2 s the parts").arg(*corregidoFfprobe).arg(suma)));
-    const int imagenes = imagenesFfmpeg(medios_reales::carpeta().filePath(clip));
+    const int imagenes = reproductores::imagenesPorFfmpeg(medios_reales::carpeta().filePath(clip)).value_or(-1);
     QVERIFY(imagenes > 0);
-    const int imagenesCorregido = imagenesFfmpeg(rutaCorregido);
+    const int imagenesCorregido = reproductores::imagenesPorFfmpeg(rutaCorregido).value_or(-1);
     QVERIFY2(qAbs(imagenesCorregido - partes * imagenes) <= partes - 1,
              qPrintable(QStringLiteral("ffmpeg decoded %1 pictures of %2").arg(imagenesCorregido).arg(partes * imagenes)));
 
-    const auto propiaGst = duracionGst(medios_reales::carpeta().filePath(clip));
+    const auto propiaGst = reproductores::segunGstreamer(medios_reales::carpeta().filePath(clip));
     if (!propiaGst)
         QSKIP("gst-discoverer-1.0 cannot be run (Debian's gstreamer1.0-tools and gstreamer1.0-plugins-*): GStreamer's figures not checked");
-    const auto llanoGst = duracionGst(rutaLlano);
-    const auto corregidoGst = duracionGst(rutaCorregido);
+    const auto llanoGst = reproductores::segunGstreamer(rutaLlano);
+    const auto corregidoGst = reproductores::segunGstreamer(rutaCorregido);
     QVERIFY(llanoGst && corregidoGst);
     QVERIFY2(qAbs(*corregidoGst - suma) <= 0.1,
              qPrintable(QStringLiteral("GStreamer: %1 s joined, %2 s the parts").arg(*corregidoGst).arg(suma)));
-    const int imagenesGstParte = imagenesGst(medios_reales::carpeta().filePath(clip));
+    const int imagenesGstParte = reproductores::imagenesPorGstreamer(medios_reales::carpeta().filePath(clip)).value_or(-1);
     QVERIFY(imagenesGstParte > 0);
-    const int imagenesGstCorregido = imagenesGst(rutaCorregido);
+    const int imagenesGstCorregido = reproductores::imagenesPorGstreamer(rutaCorregido).value_or(-1);
     QVERIFY2(qAbs(imagenesGstCorregido - partes * imagenesGstParte) <= partes - 1,
              qPrintable(QStringLiteral("GStreamer decoded %1 pictures of %2").arg(imagenesGstCorregido).arg(partes * imagenesGstParte)));
     qInfo("%s x%d: parts %.3f s (GStreamer %.3f s); plain join ffprobe %.3f s, GStreamer %.3f s; run on: ffprobe "

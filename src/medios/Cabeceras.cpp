@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medios/Cabeceras.h"
 
+#include "medios/RelojDePrograma.h"
+#include "medios/RelojMpeg.h"
+#include "medios/TramasMpeg.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,6 +33,8 @@ std::size_t FuenteEnMemoria::leer(std::uint64_t posicion, unsigned char *destino
 
 namespace {
 
+using namespace interno;
+
 // Three windows of the file at most, within MaximoLeido: its start, the
 // start of the audio when a long ID3v2 tag pushes it past the first window
 // (cover pictures make tags of hundreds of KiB), and its end.
@@ -37,266 +43,19 @@ constexpr std::size_t VentanaTrasEtiqueta = 32 * 1024;
 constexpr std::size_t VentanaFinal = 32 * 1024;
 static_assert(VentanaInicial + VentanaTrasEtiqueta + VentanaFinal <= MaximoLeido);
 
-// How far past its start the first MPEG audio frame is looked for: encoders
-// and taggers leave some padding, but random bytes must not be searched
-// end to end for something that looks like a frame.
-constexpr std::uint64_t BusquedaDeTrama = 16 * 1024;
-// Where the next header of a free-format frame is looked for: the longest
-// frame with a bitrate (MPEG-2 layer II, 160 kbit/s at 8 kHz, padded) is
-// 2881 bytes; below 48 a frame has hardly room for its side information.
-// Free format is rare, and each header tried costs a search of its own:
-// only the first few are tried.
-constexpr std::uint64_t MenorTramaLibre = 48;
-constexpr std::uint64_t MayorTramaLibre = 4096;
-constexpr int IntentosDeFormatoLibre = 4;
-// The first frame and the two it is checked against.
-constexpr std::uint64_t MargenDeTramas = 3 * MayorTramaLibre + 4;
-
 // A transport stream is taken for one with this many packets in a row:
 // 0x47 is common enough anywhere to prove nothing once or twice.
 constexpr int PaquetesTsSeguidos = 5;
 
-// A size no file has: past it, sums of positions could wrap.
-constexpr std::uint64_t MayorTamanyo = std::uint64_t(1) << 62;
-
-constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33; // where SCR and PTS wrap
-constexpr double Reloj90k = 90000.0;
 constexpr std::int64_t VueltaScr = Vuelta33 * 300; // the SCR with MPEG-2's extension, at 27 MHz
 constexpr double Reloj27M = 27e6;
-
-// Bytes of the file read from `inicio` on. Every look goes through get(),
-// which gives nothing past the bytes held: a length field from the file
-// can point anywhere.
-class Tramo
-{
-public:
-    Tramo() = default;
-    Tramo(std::vector<unsigned char> bytes, std::uint64_t inicio)
-        : bytes_(std::move(bytes))
-        , inicio_(inicio)
-    {
-    }
-
-    // The `n` bytes at `posicion` in the file, or nullptr when not all of them are held.
-    [[nodiscard]] const unsigned char *get(std::uint64_t posicion, std::size_t n) const
-    {
-        if (n == 0 || posicion < inicio_)
-            return nullptr;
-        const std::uint64_t desde = posicion - inicio_;
-        if (desde > bytes_.size() || n > bytes_.size() - desde)
-            return nullptr;
-        return bytes_.data() + desde;
-    }
-    [[nodiscard]] std::uint64_t inicio() const { return inicio_; }
-    [[nodiscard]] std::uint64_t fin() const { return inicio_ + bytes_.size(); }
-    [[nodiscard]] std::size_t longitud() const { return bytes_.size(); }
-
-    // The next 00 00 01 prefix at or after `desde`, or fin().
-    [[nodiscard]] std::uint64_t siguienteCodigo(std::uint64_t desde) const
-    {
-        for (std::uint64_t p = std::max(desde, inicio_); p + 4 <= fin(); ++p) {
-            const unsigned char *b = get(p, 3);
-            if (b[0] == 0 && b[1] == 0 && b[2] == 1)
-                return p;
-        }
-        return fin();
-    }
-
-private:
-    std::vector<unsigned char> bytes_;
-    std::uint64_t inicio_ = 0;
-};
-
-std::uint32_t be32(const unsigned char *b)
-{
-    return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | b[3];
-}
 
 bool esCodigo(const unsigned char *b, unsigned char codigo)
 {
     return b && b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == codigo;
 }
 
-// Asks the source for one window, never more than what is left of the
-// budget, and keeps what it gave.
-class Lector
-{
-public:
-    explicit Lector(Fuente &fuente)
-        : fuente_(fuente)
-        , tamanyo_(fuente.tamanyo())
-    {
-    }
-    [[nodiscard]] std::uint64_t tamanyo() const { return tamanyo_; }
-
-    Tramo leer(std::uint64_t posicion, std::size_t cuantos)
-    {
-        if (posicion >= tamanyo_)
-            return Tramo({}, posicion);
-        cuantos = static_cast<std::size_t>(std::min<std::uint64_t>({cuantos, tamanyo_ - posicion, presupuesto_}));
-        std::vector<unsigned char> bytes(cuantos);
-        std::size_t leidos = cuantos == 0 ? 0 : fuente_.leer(posicion, bytes.data(), cuantos);
-        presupuesto_ -= cuantos;
-        bytes.resize(std::min(leidos, cuantos));
-        return Tramo(std::move(bytes), posicion);
-    }
-
-private:
-    Fuente &fuente_;
-    std::uint64_t tamanyo_;
-    std::uint64_t presupuesto_ = MaximoLeido;
-};
-
 // ---- MPEG audio ----
-
-struct Trama
-{
-    int version = 0;
-    int capa = 0;
-    int frecuenciaHz = 0;
-    int kbits = 0;
-    bool relleno = false;
-    bool crc = false;
-    Canales canales = Canales::Estereo;
-    int muestras = 0;
-    int longitud = 0; // 0 for free format: only the next header tells
-};
-
-std::optional<Trama> leerTrama(const unsigned char *b)
-{
-    if (!b || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
-        return std::nullopt;
-    const int bitsVersion = (b[1] >> 3) & 3; // 0: 2.5, 1: reserved, 2: 2, 3: 1
-    const int bitsCapa = (b[1] >> 1) & 3; // 1: III, 2: II, 3: I
-    const int indiceKbits = b[2] >> 4;
-    const int indiceFrecuencia = (b[2] >> 2) & 3;
-    const int enfasis = b[3] & 3;
-    if (bitsVersion == 1 || bitsCapa == 0 || indiceKbits == 15 || indiceFrecuencia == 3 || enfasis == 2)
-        return std::nullopt;
-
-    static constexpr std::array<std::array<short, 15>, 3> KbitsMpeg1 = {{
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
-    }};
-    static constexpr std::array<std::array<short, 15>, 2> KbitsMpeg2 = {{
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-    }};
-    static constexpr std::array<int, 3> FrecuenciasMpeg1 = {44100, 48000, 32000};
-
-    Trama t;
-    t.version = bitsVersion == 3 ? 10 : bitsVersion == 2 ? 20 : 25;
-    t.capa = 4 - bitsCapa;
-    t.frecuenciaHz = FrecuenciasMpeg1[indiceFrecuencia] / (t.version == 10 ? 1 : t.version == 20 ? 2 : 4);
-    t.kbits = t.version == 10 ? KbitsMpeg1[t.capa - 1][indiceKbits] : KbitsMpeg2[t.capa == 1 ? 0 : 1][indiceKbits];
-    t.relleno = (b[2] & 2) != 0;
-    t.crc = (b[1] & 1) == 0;
-    static constexpr std::array<Canales, 4> Modos = {Canales::Estereo, Canales::Conjunto, Canales::Dual, Canales::Mono};
-    t.canales = Modos[b[3] >> 6];
-    t.muestras = t.capa == 1 ? 384 : t.capa == 2 || t.version == 10 ? 1152 : 576;
-    const long bits = long(t.kbits) * 1000;
-    if (t.capa == 1)
-        t.longitud = int((12 * bits / t.frecuenciaHz + t.relleno) * 4);
-    else
-        t.longitud = int(t.muestras / 8 * bits / t.frecuenciaHz + t.relleno);
-    return t;
-}
-
-bool compatibles(const Trama &a, const Trama &b)
-{
-    return a.version == b.version && a.capa == b.capa && a.frecuenciaHz == b.frecuenciaHz
-        && (a.kbits == 0) == (b.kbits == 0);
-}
-
-int ranura(const Trama &t)
-{
-    return t.capa == 1 ? 4 : 1;
-}
-
-// A frame's length: by its bitrate, or in free format the unpadded length
-// the first frames showed, plus its own padding.
-std::uint64_t longitudDe(const Trama &t, std::uint64_t libre)
-{
-    if (t.kbits != 0)
-        return std::uint64_t(t.longitud);
-    return libre + (t.relleno ? ranura(t) : 0);
-}
-
-struct PrimeraTrama
-{
-    std::uint64_t posicion = 0;
-    Trama trama;
-    std::uint64_t libre = 0; // free format: the unpadded length found
-};
-
-// Whether the frame at `p` starts MPEG audio: the frames after it, at the
-// lengths each gives, have headers of the same version, layer and rate, or
-// the audio ends right there (the file's end, or an ID3v1 tag). Two are
-// looked at when the bytes are there; one is enough when they run out. A
-// frame followed by none is taken only `solaAlPrincipio`, where the audio
-// starts: anywhere in a small file of random bytes, one in a few hundred
-// would end exactly at its end.
-bool confirmada(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint64_t libre, std::uint64_t finAudio,
-                bool solaAlPrincipio)
-{
-    Trama actual = primera;
-    int vistas = 0;
-    for (int i = 0; i < 2; ++i) {
-        const std::uint64_t longitud = longitudDe(actual, libre);
-        if (longitud < 4)
-            return false;
-        p += longitud;
-        if (p >= finAudio)
-            return vistas > 0 || (p == finAudio && solaAlPrincipio);
-        const unsigned char *b = t.get(p, 4);
-        if (!b)
-            return vistas > 0;
-        const auto siguiente = leerTrama(b);
-        if (!siguiente || !compatibles(primera, *siguiente))
-            return false;
-        actual = *siguiente;
-        ++vistas;
-    }
-    return true;
-}
-
-// Free format: the unpadded length, from where the next header with the
-// same fields is, confirmed by the frames after it.
-std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, const Trama &primera,
-                                           std::uint64_t finAudio, bool alPrincipio)
-{
-    for (std::uint64_t q = p + MenorTramaLibre; q <= p + MayorTramaLibre; ++q) {
-        const auto otra = leerTrama(t.get(q, 4));
-        if (!otra || !compatibles(primera, *otra))
-            continue;
-        const std::uint64_t distancia = q - p;
-        const std::uint64_t libre = distancia - (primera.relleno ? ranura(primera) : 0);
-        if (libre >= MenorTramaLibre && confirmada(t, p, primera, libre, finAudio, alPrincipio))
-            return libre;
-    }
-    return std::nullopt;
-}
-
-std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t desde, std::uint64_t finAudio)
-{
-    const std::uint64_t hasta = std::min({desde + BusquedaDeTrama, t.fin(), finAudio});
-    int libres = 0;
-    for (std::uint64_t p = std::max(desde, t.inicio()); p < hasta; ++p) {
-        const auto trama = leerTrama(t.get(p, 4));
-        if (!trama)
-            continue;
-        const bool alPrincipio = p == desde;
-        if (trama->kbits != 0) {
-            if (confirmada(t, p, *trama, 0, finAudio, alPrincipio))
-                return PrimeraTrama{p, *trama, 0};
-        } else if (libres++ < IntentosDeFormatoLibre) {
-            if (const auto libre = longitudLibre(t, p, *trama, finAudio, alPrincipio))
-                return PrimeraTrama{p, *trama, *libre};
-        }
-    }
-    return std::nullopt;
-}
 
 // The frame count of a Xing or Info header (LAME's, for VBR and CBR) or a
 // VBRI one, in the first frame of layer III, and the bytes of the stream
@@ -314,18 +73,12 @@ std::optional<CabeceraVbr> leerCabeceraVbr(const Tramo &t, const PrimeraTrama &p
     const Trama &trama = primera.trama;
     if (trama.capa != 3)
         return std::nullopt;
-    const bool mono = trama.canales == Canales::Mono;
-    const int informacionLateral = trama.version == 10 ? (mono ? 17 : 32) : (mono ? 9 : 17);
     const auto esXing = [](const unsigned char *b) {
         return b && (std::memcmp(b, "Xing", 4) == 0 || std::memcmp(b, "Info", 4) == 0);
     };
-    // With CRC protection LAME (3.100, -p) writes the header where it would
-    // be without, over the side information's last bytes, and ffmpeg and
-    // mpg123 look for it there; others leave the CRC's 2 bytes before it.
-    std::uint64_t xing = primera.posicion + 4 + informacionLateral;
-    if (trama.crc && !esXing(t.get(xing, 4)))
-        xing += 2;
-    const std::uint64_t vbri = primera.posicion + 4 + 32;
+    const LugaresXing lugares = lugaresXing(trama, primera.posicion);
+    const std::uint64_t xing = esXing(t.get(lugares.primero, 4)) ? lugares.primero : lugares.segundo;
+    const std::uint64_t vbri = primera.posicion + DesplazamientoVbri;
     const auto valor = [](std::uint32_t n) { return n == 0xFFFFFFFFu ? 0 : n; };
     CabeceraVbr c;
     if (const unsigned char *b = t.get(xing, 8); esXing(b)) {
@@ -349,19 +102,6 @@ std::optional<CabeceraVbr> leerCabeceraVbr(const Tramo &t, const PrimeraTrama &p
         return c;
     }
     return std::nullopt;
-}
-
-// The size of an ID3v2 tag at `b`, header and footer included, or 0 when
-// there is none. Its size is four bytes of seven bits each.
-std::uint64_t etiquetaId3v2(const unsigned char *b)
-{
-    if (!b || std::memcmp(b, "ID3", 3) != 0 || b[3] == 0xFF || b[4] == 0xFF)
-        return 0;
-    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
-        return 0;
-    const std::uint64_t tamanyo = std::uint64_t(b[6]) << 21 | std::uint64_t(b[7]) << 14 | std::uint64_t(b[8]) << 7 | b[9];
-    const bool pie = b[3] >= 4 && (b[5] & 0x10) != 0;
-    return 10 + tamanyo + (pie ? 10 : 0);
 }
 
 // ---- MPEG video and systems ----
@@ -432,15 +172,6 @@ struct Paquete
     std::uint64_t longitud = 0;
 };
 
-bool marcadores(const unsigned char *b, std::initializer_list<std::pair<int, int>> bits)
-{
-    for (const auto &[byte, mascara] : bits) {
-        if ((b[byte] & mascara) != mascara)
-            return false;
-    }
-    return true;
-}
-
 // A pack header at `p`: MPEG-1's starts its fields with '0010', MPEG-2's
 // with '01'. The marker bits between them are checked, so a chance
 // 00 00 01 BA is not taken for one.
@@ -452,23 +183,23 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
     Paquete q;
     if ((b[4] & 0xC0) == 0x40) {
         b = t.get(p, 14);
-        if (!b || !marcadores(b, {{4, 0x04}, {6, 0x04}, {8, 0x04}, {9, 0x01}, {12, 0x03}}))
+        if (!b)
+            return std::nullopt;
+        const auto base = leerMarca(b + 4, Disposicion::Seis);
+        if (!base || !marcadores(b, {{12, 0x03}}))
             return std::nullopt;
         q.mpeg = 2;
-        q.scr = std::int64_t((b[4] >> 3) & 0x07) << 30 | std::int64_t(b[4] & 0x03) << 28 | std::int64_t(b[5]) << 20
-            | std::int64_t(b[6] >> 3) << 15 | std::int64_t(b[6] & 0x03) << 13 | std::int64_t(b[7]) << 5 | (b[8] >> 3);
         const int extension = (b[8] & 0x03) << 7 | b[9] >> 1;
         if (extension >= 300)
             return std::nullopt;
-        q.scr = q.scr * 300 + extension;
+        q.scr = *base * 300 + extension;
         q.longitud = 14 + (b[13] & 0x07);
     } else if ((b[4] & 0xF0) == 0x20) {
-        if (!marcadores(b, {{4, 0x01}, {6, 0x01}, {8, 0x01}, {9, 0x80}, {11, 0x01}}))
+        const auto base = leerMarca(b + 4, Disposicion::Cinco);
+        if (!base || !marcadores(b, {{9, 0x80}, {11, 0x01}}))
             return std::nullopt;
         q.mpeg = 1;
-        q.scr = (std::int64_t((b[4] >> 1) & 0x07) << 30 | std::int64_t(b[5]) << 22 | std::int64_t(b[6] >> 1) << 15
-                 | std::int64_t(b[7]) << 7 | (b[8] >> 1))
-            * 300;
+        q.scr = *base * 300;
         q.longitud = 12;
     } else {
         return std::nullopt;
@@ -476,13 +207,12 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
     return q;
 }
 
-// A 33-bit time stamp in five bytes, '001x' or '0011' first, three marker bits.
-std::optional<std::int64_t> leerMarca(const unsigned char *b)
+// A PTS or DTS in five bytes, '001x' or '0011' first.
+std::optional<std::int64_t> leerPts(const unsigned char *b)
 {
-    if (!b || (b[0] & 0xE0) != 0x20 || (b[0] & 0x01) == 0 || (b[2] & 0x01) == 0 || (b[4] & 0x01) == 0)
+    if (!b || (b[0] & 0xE0) != 0x20)
         return std::nullopt;
-    return std::int64_t((b[0] >> 1) & 0x07) << 30 | std::int64_t(b[1]) << 22 | std::int64_t(b[2] >> 1) << 15
-        | std::int64_t(b[3]) << 7 | (b[4] >> 1);
+    return leerMarca(b, Disposicion::Cinco);
 }
 
 bool esPaqueteDeFlujo(unsigned char codigo)
@@ -518,7 +248,7 @@ std::optional<Pes> leerPes(const Tramo &t, std::uint64_t p)
     if ((c[0] & 0xC0) == 0x80) {
         pes.carga = p + 9 + c[2];
         if ((c[1] & 0x80) != 0 && c[2] >= 5)
-            pes.pts = leerMarca(t.get(p + 9, 5));
+            pes.pts = leerPts(t.get(p + 9, 5));
         return pes;
     }
     std::uint64_t q = p + 6;
@@ -534,7 +264,7 @@ std::optional<Pes> leerPes(const Tramo &t, std::uint64_t p)
     if (!r)
         return pes;
     if ((r[0] & 0xE0) == 0x20) {
-        pes.pts = leerMarca(t.get(q, 5));
+        pes.pts = leerPts(t.get(q, 5));
         pes.carga = q + ((r[0] & 0x10) ? 10 : 5);
     } else {
         pes.carga = q + 1;
@@ -557,15 +287,11 @@ bool encadena(const Tramo &t, std::uint64_t p)
     return true;
 }
 
-// A DVD's AC-3 sound: private stream 1, substreams 0x80 to 0x87. Its
-// frames are 1536 samples at 48 kHz, the one rate DVD-Video allows; on a
-// DVD the sound often outlasts the pictures in the last packs.
-constexpr double DuracionAc3 = 1536 * Reloj90k / 48000;
-
+// A DVD's AC-3 sound, which often outlasts the pictures in the last packs.
 bool esAc3(const Tramo &t, const Pes &pes)
 {
     const unsigned char *subflujo = t.get(pes.carga, 1);
-    return pes.flujo == 0xBD && subflujo && subflujo[0] >= 0x80 && subflujo[0] <= 0x87;
+    return pes.flujo == 0xBD && subflujo && esSubflujoAc3(subflujo[0]);
 }
 
 // What the walk over one window of a program stream found.
@@ -585,14 +311,6 @@ struct Recorrido
     std::uint64_t finPrimerAudio = 0;
 };
 
-std::int64_t conVuelta(std::int64_t marca, std::int64_t referencia)
-{
-    std::int64_t d = (marca - referencia) % Vuelta33;
-    if (d < 0)
-        d += Vuelta33;
-    return d >= Vuelta33 / 2 ? d - Vuelta33 : d;
-}
-
 // Walks a window pack by pack and packet by packet, each found at the
 // length the one before gives, and starts over at the next start code when
 // the chain breaks (a window that starts in the middle of a packet).
@@ -605,7 +323,7 @@ Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
     auto anotar = [&](std::int64_t marca, double duracion) {
         if (!r.referencia)
             r.referencia = marca;
-        const double relativa = double(conVuelta(marca, *r.referencia));
+        const double relativa = double(diferencia33(marca, *r.referencia));
         if (primera || relativa < r.primeraMarca)
             r.primeraMarca = relativa;
         if (primera || relativa + duracion > r.finDeMarcas)
@@ -743,9 +461,7 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     if (principio.referencia && fin.referencia) {
         const std::int64_t desde = *principio.referencia;
         const std::int64_t hasta = *fin.referencia;
-        std::int64_t entre = (hasta - desde) % Vuelta33;
-        if (entre < 0)
-            entre += Vuelta33;
+        std::int64_t entre = modulo33(hasta - desde);
         // Near the wrap, the end's reference can be a little behind the start's.
         if (entre >= Vuelta33 / 2 && double(entre - Vuelta33) + fin.finDeMarcas >= principio.primeraMarca)
             entre -= Vuelta33;
@@ -782,11 +498,11 @@ bool videoElemental(const Tramo &inicio, Formato &f)
     return true;
 }
 
-enum class ResultadoMp3 { Si, No, SinLeer };
+enum class HalladoMp3 { Si, No, SinLeer };
 
-ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Formato &f)
+HalladoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Formato &f)
 {
-    const std::uint64_t tamanyo = lector.tamanyo();
+    const std::uint64_t tamanyo = lector.fin();
     Audio &a = f.audio;
     // Some taggers add a tag before the one already there.
     std::uint64_t desde = 0;
@@ -798,7 +514,7 @@ ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Format
         desde += etiqueta;
     }
     if (desde >= tamanyo)
-        return ResultadoMp3::No; // a tag and nothing after it
+        return HalladoMp3::No; // a tag and nothing after it
     const bool conFinal = final.fin() == tamanyo;
     const unsigned char *tag = conFinal && tamanyo - desde >= 128 + 4 ? final.get(tamanyo - 128, 3) : nullptr;
     a.id3v1 = tag && std::memcmp(tag, "TAG", 3) == 0;
@@ -811,12 +527,12 @@ ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Format
     if (inicio.fin() < tamanyo && desde + BusquedaDeTrama + MargenDeTramas > inicio.fin()) {
         trasEtiqueta = lector.leer(desde, VentanaTrasEtiqueta);
         if (trasEtiqueta.longitud() == 0)
-            return ResultadoMp3::SinLeer;
+            return HalladoMp3::SinLeer;
         donde = &trasEtiqueta;
     }
     const auto primera = buscarPrimeraTrama(*donde, desde, finAudio);
     if (!primera)
-        return ResultadoMp3::No;
+        return HalladoMp3::No;
 
     f.clase = Clase::Mp3;
     const Trama &t = primera->trama;
@@ -854,7 +570,7 @@ ResultadoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Format
             f.duracion = bytes / double(primera->libre) * porTrama;
         f.duracionEstimada = true;
     }
-    return ResultadoMp3::Si;
+    return HalladoMp3::Si;
 }
 
 // Containers that carry MPEG audio or video among other things, told by
@@ -896,8 +612,8 @@ bool esVideo(Clase c)
 Formato leerFormato(Fuente &fuente)
 {
     Formato f;
-    Lector lector(fuente);
-    const std::uint64_t tamanyo = lector.tamanyo();
+    const std::uint64_t tamanyo = fuente.tamanyo();
+    Lector lector(fuente, 0, tamanyo, MaximoLeido);
     if (tamanyo == 0) {
         f.clase = Clase::Vacia;
         return f;
@@ -921,11 +637,11 @@ Formato leerFormato(Fuente &fuente)
     if (flujoDePrograma(inicio, final, tamanyo, f) || videoElemental(inicio, f))
         return f;
     switch (mp3(lector, inicio, final, f)) {
-    case ResultadoMp3::Si:
+    case HalladoMp3::Si:
         return f;
-    case ResultadoMp3::SinLeer:
+    case HalladoMp3::SinLeer:
         return Formato{};
-    case ResultadoMp3::No:
+    case HalladoMp3::No:
         break;
     }
     return noMpeg(inicio, tamanyo);

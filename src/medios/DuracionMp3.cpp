@@ -28,8 +28,6 @@ constexpr int EtiquetasSeguidas = 4;
 constexpr std::size_t LeidoDeEtiquetas = EtiquetasSeguidas * (10 + 3 + 32 + 15 + 10);
 static_assert(VentanaDeParte + LeidoDeEtiquetas <= MaximoLeidoPorParte);
 
-// A size no file has: past it, sums of positions could wrap.
-constexpr std::uint64_t MayorTamanyo = std::uint64_t(1) << 62;
 // All ones is what encoders leave in a count they never filled in, and
 // what readers take it for.
 constexpr std::uint32_t MayorCuenta = 0xFFFFFFFEu;
@@ -57,36 +55,6 @@ std::uint16_t crc16(const unsigned char *b, std::size_t n)
     }
     return std::uint16_t(crc);
 }
-
-// Reads within one part's bytes only, and within MaximoLeidoPorParte.
-class LectorDeParte
-{
-public:
-    LectorDeParte(Fuente &fuente, std::uint64_t inicio, std::uint64_t fin)
-        : fuente_(fuente)
-        , inicio_(inicio)
-        , fin_(fin)
-    {
-    }
-
-    Tramo leer(std::uint64_t posicion, std::size_t cuantos)
-    {
-        if (posicion < inicio_ || posicion >= fin_)
-            return Tramo({}, posicion);
-        cuantos = static_cast<std::size_t>(std::min<std::uint64_t>({cuantos, fin_ - posicion, presupuesto_}));
-        std::vector<unsigned char> bytes(cuantos);
-        const std::size_t leidos = cuantos == 0 ? 0 : fuente_.leer(posicion, bytes.data(), cuantos);
-        presupuesto_ -= cuantos;
-        bytes.resize(std::min(leidos, cuantos));
-        return Tramo(std::move(bytes), posicion);
-    }
-
-private:
-    Fuente &fuente_;
-    std::uint64_t inicio_;
-    std::uint64_t fin_;
-    std::uint64_t presupuesto_ = MaximoLeidoPorParte;
-};
 
 // A point of a part's seek table: a fraction of its time, and the
 // fraction of its audio bytes (from its first frame to its last) where
@@ -336,7 +304,7 @@ Parte analizar(Fuente &fuente, std::uint64_t inicio, std::uint64_t fin)
     p.fin = fin;
     p.inicioAudio = inicio;
     p.finAudio = fin;
-    LectorDeParte lector(fuente, inicio, fin);
+    Lector lector(fuente, inicio, fin, MaximoLeidoPorParte);
 
     std::uint64_t desde = inicio;
     for (int i = 0; i < EtiquetasSeguidas; ++i) {

@@ -1,44 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medios/RelojDePrograma.h"
 
+#include "medios/RelojMpeg.h"
+
 #include <algorithm>
-#include <initializer_list>
-#include <utility>
 
 namespace medios {
 
 namespace {
 
-constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33;
-constexpr double Reloj90k = 90000.0;
+using namespace interno;
+
 // The standard allows at most 0.7 s between the SCRs of two packs.
 constexpr std::int64_t MayorSaltoDeScr = 63000;
 
 // The windows medirReloj walks, besides what leerFormato reads.
 constexpr std::size_t Ventana = 32 * 1024;
 static_assert(MaximoLeido + 2 * Ventana <= MaximoLeidoDelReloj);
-
-std::int64_t modulo33(std::int64_t v)
-{
-    v %= Vuelta33;
-    return v < 0 ? v + Vuelta33 : v;
-}
-
-// `marca` less `referencia`, the nearer way round the 33-bit circle.
-std::int64_t diferencia33(std::int64_t marca, std::int64_t referencia)
-{
-    const std::int64_t d = modulo33(marca - referencia);
-    return d >= Vuelta33 / 2 ? d - Vuelta33 : d;
-}
-
-bool marcadores(const unsigned char *b, std::initializer_list<std::pair<int, int>> bits)
-{
-    for (const auto &[byte, mascara] : bits) {
-        if ((b[byte] & mascara) != mascara)
-            return false;
-    }
-    return true;
-}
 
 // Streams whose packets have no PES header after their length: system
 // header, program stream map, padding, private stream 2 (DVD navigation),
@@ -471,8 +449,6 @@ RelojDeParte medirReloj(Fuente &parte)
             break;
         }
     }
-    // A DVD's AC-3: private stream 1, substreams 0x80 to 0x87, 1536 samples at 48 kHz.
-    const double ac3 = 1536 * Reloj90k / 48000;
     const auto duracion = [&](const Vista &v, const DesplazadorDeReloj::Marca &m) {
         if (m.flujo >= 0xE0 && m.flujo <= 0xEF)
             return video;
@@ -480,7 +456,7 @@ RelojDeParte medirReloj(Fuente &parte)
             return audio;
         if (m.flujo == 0xBD && m.carga < v.bytes.size()) {
             const unsigned char subflujo = v.bytes[static_cast<std::size_t>(m.carga)];
-            return subflujo >= 0x80 && subflujo <= 0x87 ? ac3 : 0.0;
+            return esSubflujoAc3(subflujo) ? DuracionAc3 : 0.0;
         }
         return 0.0;
     };

@@ -7,6 +7,18 @@
 
 namespace medios::interno {
 
+Tramo Lector::leer(std::uint64_t posicion, std::size_t cuantos)
+{
+    if (posicion < inicio_ || posicion >= fin_)
+        return Tramo({}, posicion);
+    cuantos = static_cast<std::size_t>(std::min<std::uint64_t>({cuantos, fin_ - posicion, presupuesto_}));
+    std::vector<unsigned char> bytes(cuantos);
+    const std::size_t leidos = cuantos == 0 ? 0 : fuente_.leer(posicion, bytes.data(), cuantos);
+    presupuesto_ -= cuantos;
+    bytes.resize(std::min(leidos, cuantos));
+    return Tramo(std::move(bytes), posicion);
+}
+
 std::optional<Trama> leerTrama(const unsigned char *b)
 {
     if (!b || b[0] != 0xFF || (b[1] & 0xE0) != 0xE0)
@@ -67,8 +79,6 @@ std::uint64_t longitudDe(const Trama &t, std::uint64_t libre)
         return std::uint64_t(t.longitud);
     return libre + (t.relleno ? ranura(t) : 0);
 }
-
-
 
 // Whether the frame at `p` starts MPEG audio: the frames after it, at the
 // lengths each gives, have headers of the same version, layer and rate, or

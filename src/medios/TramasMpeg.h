@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// MPEG audio as the duration fix (DuracionMp3.cpp) reads it: windows of a
-// file's bytes, frame headers, the first frame of the audio, where a Xing
-// header sits, and ID3v2 tags. The same rules as the header reader's,
-// which keeps its own copy in Cabeceras.cpp; internal to the library.
+// MPEG audio as the header reader (Cabeceras.cpp) and the duration fix
+// (DuracionMp3.cpp) both read it, so that the two agree on what is MP3:
+// bounded windows of a file's bytes, frame headers, the first frame of the audio,
+// where a Xing header sits, and ID3v2 tags. Internal to the library.
 #pragma once
 
 #include "medios/Cabeceras.h"
@@ -31,6 +31,9 @@ constexpr int IntentosDeFormatoLibre = 4;
 // The first frame and the two it is checked against.
 constexpr std::uint64_t MargenDeTramas = 3 * MayorTramaLibre + 4;
 
+// A size no file has: past it, sums of positions could wrap.
+constexpr std::uint64_t MayorTamanyo = std::uint64_t(1) << 62;
+
 // Bytes of the file read from `inicio` on. Every look goes through get(),
 // which gives nothing past the bytes held: a length field from the file
 // can point anywhere.
@@ -58,9 +61,43 @@ public:
     [[nodiscard]] std::uint64_t fin() const { return inicio_ + bytes_.size(); }
     [[nodiscard]] std::size_t longitud() const { return bytes_.size(); }
 
+    // The next 00 00 01 prefix at or after `desde`, or fin().
+    [[nodiscard]] std::uint64_t siguienteCodigo(std::uint64_t desde) const
+    {
+        for (std::uint64_t p = std::max(desde, inicio_); p + 4 <= fin(); ++p) {
+            const unsigned char *b = get(p, 3);
+            if (b[0] == 0 && b[1] == 0 && b[2] == 1)
+                return p;
+        }
+        return fin();
+    }
+
 private:
     std::vector<unsigned char> bytes_;
     std::uint64_t inicio_ = 0;
+};
+
+// Asks a source for windows of its bytes from `inicio` to `fin`, never
+// more in all than `presupuesto`, and keeps what each gave: a window
+// outside those bytes is empty, one past the budget short.
+class Lector
+{
+public:
+    Lector(Fuente &fuente, std::uint64_t inicio, std::uint64_t fin, std::uint64_t presupuesto)
+        : fuente_(fuente)
+        , inicio_(inicio)
+        , fin_(fin)
+        , presupuesto_(presupuesto)
+    {
+    }
+    [[nodiscard]] std::uint64_t fin() const { return fin_; }
+    [[nodiscard]] Tramo leer(std::uint64_t posicion, std::size_t cuantos);
+
+private:
+    Fuente &fuente_;
+    std::uint64_t inicio_;
+    std::uint64_t fin_;
+    std::uint64_t presupuesto_;
 };
 
 inline std::uint32_t be32(const unsigned char *b)

@@ -7,19 +7,15 @@
 // promised; shifted back, the part must be as it was. A read past the
 // bytes or undefined behaviour aborts too.
 
+#include "Fuzz.h"
 #include "medios/RelojDePrograma.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-void exigir(bool condicion)
-{
-    if (!condicion)
-        std::abort();
-}
+using fuzz::exigir;
 
 constexpr std::int64_t Vuelta33 = std::int64_t(1) << 33;
 
