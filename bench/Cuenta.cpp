@@ -39,7 +39,8 @@ void asentar()
 
 } // namespace
 
-int contar(const QString &carpeta, const QStringList &menores, const QStringList &mayores)
+int contar(const QString &carpeta, const QStringList &menores, const QStringList &mayores,
+           const FuentesDeLaCorreccion &correccion)
 {
     // Qt's painting threads would end after 30 s idle and start again, at
     // whichever moment: they stay.
@@ -152,6 +153,77 @@ int contar(const QString &carpeta, const QStringList &menores, const QStringList
     Progreso->hide();
     cambios(QStringLiteral("calentar-cambios-barra"), barra);
     cambios(QStringLiteral("cambios-barra"), barra);
+
+    // "Corregir duración", after everything above, which runs as it did
+    // without it. The bars are held still again, as per block: a part
+    // moves the bar from 0 to 100, and its repaints are counted above.
+    Progreso->BProgreso->setUpdatesEnabled(false);
+    barra.setUpdatesEnabled(false);
+    // MuchasPartes copies of a part of one block, each a file of its own,
+    // as a user's parts are.
+    QStringList copias;
+    const auto muchas = [&](const QString &parte) {
+        QStringList partes;
+        const QString nombre = QStringLiteral("parte-%1.") + QFileInfo(parte).suffix();
+        for (int i = 1; i <= MuchasPartes; ++i) {
+            partes << QDir(carpeta).filePath(nombre.arg(i, 4, 10, QLatin1Char('0')));
+            QFile::remove(partes.last());
+            if (!QFile::copy(parte, partes.last()))
+                abortar(QStringLiteral("could not copy ") + parte);
+        }
+        copias << partes;
+        return partes;
+    };
+    // Per part: a join of MuchasPartes against a join of one, counted as
+    // NAME-1 and NAME-muchas after a warm-up of one.
+    const auto porParte = [&](const QString &nombre, const QString &parte, const QStringList &partes) {
+        junta(QStringLiteral("calentar-") + nombre, {parte});
+        junta(nombre + QStringLiteral("-1"), {parte});
+        junta(nombre + QStringLiteral("-muchas"), partes);
+    };
+    const bool conParte = !correccion.parte.isEmpty();
+    const bool conMp3 = !correccion.mp3Menor.isEmpty();
+    QStringList partes, partesMp3;
+    if (conParte) {
+        partes = muchas(correccion.parte);
+        porParte(QStringLiteral("partes"), correccion.parte, partes);
+        suelo(QStringLiteral("calentar-suelo-partes"), {correccion.parte});
+        suelo(QStringLiteral("suelo-partes-1"), {correccion.parte});
+        suelo(QStringLiteral("suelo-partes-muchas"), partes);
+    }
+    if (conMp3) {
+        junta(QStringLiteral("calentar-junta-mp3"), {correccion.mp3Menor});
+        junta(QStringLiteral("junta-mp3-menores"), {correccion.mp3Menor});
+        junta(QStringLiteral("junta-mp3-mayores"), {correccion.mp3Mayor});
+        suelo(QStringLiteral("calentar-suelo-mp3"), {correccion.mp3Menor});
+        suelo(QStringLiteral("suelo-mp3-menores"), {correccion.mp3Menor});
+        suelo(QStringLiteral("suelo-mp3-mayores"), {correccion.mp3Mayor});
+        partesMp3 = muchas(correccion.parteMp3);
+        porParte(QStringLiteral("partes-mp3"), correccion.parteMp3, partesMp3);
+    }
+    // With the box ticked, per block: the smaller sources joined after the
+    // smaller and after the larger. The first part is copied as it is, the
+    // later one through the program, its clock shifted; the two joins
+    // differ by the larger sources' blocks over the smaller's, as the
+    // joins above do.
+    marcarCorregirDuracion(ventanas.form1, true);
+    junta(QStringLiteral("calentar-corregida"), menores + menores);
+    junta(QStringLiteral("corregida-menores"), menores + menores);
+    junta(QStringLiteral("corregida-mayores"), menores + mayores);
+    if (conParte)
+        porParte(QStringLiteral("corregida-partes"), correccion.parte, partes);
+    if (conMp3) {
+        junta(QStringLiteral("calentar-corregida-mp3"), {correccion.mp3Menor});
+        junta(QStringLiteral("corregida-mp3-menores"), {correccion.mp3Menor});
+        junta(QStringLiteral("corregida-mp3-mayores"), {correccion.mp3Mayor});
+        porParte(QStringLiteral("corregida-partes-mp3"), correccion.parteMp3, partesMp3);
+    }
+    marcarCorregirDuracion(ventanas.form1, false);
+    Progreso->BProgreso->setUpdatesEnabled(true);
+    barra.setUpdatesEnabled(true);
+    lista(&ventanas.form1)->clear();
+    for (const QString &copia : std::as_const(copias))
+        QFile::remove(copia);
     QFile::remove(salida);
 
     for (const QString &marca : std::as_const(marcas))
@@ -159,5 +231,11 @@ int contar(const QString &carpeta, const QStringList &menores, const QStringList
     fila(QStringLiteral("sources"), QString::number(menores.size()));
     fila(QStringLiteral("blocks menores"), QString::number(pasesDeUnaJunta(menores)));
     fila(QStringLiteral("blocks mayores"), QString::number(pasesDeUnaJunta(mayores)));
+    if (conMp3) {
+        fila(QStringLiteral("blocks mp3 menores"), QString::number(pasesDeUnaJunta({correccion.mp3Menor})));
+        fila(QStringLiteral("blocks mp3 mayores"), QString::number(pasesDeUnaJunta({correccion.mp3Mayor})));
+    }
+    if (conParte || conMp3)
+        fila(QStringLiteral("parts"), QString::number(MuchasPartes));
     return 0;
 }

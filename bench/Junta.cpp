@@ -8,6 +8,7 @@
 #include "plataforma/Aplicacion.h"
 #include "plataforma/Archivos.h"
 
+#include <QCheckBox>
 #include <QProgressBar>
 #include <QWindow>
 
@@ -52,6 +53,25 @@ void juntar(TForm1 &form1, const QString &destino, const std::function<void()> &
         abortar(QStringLiteral("the join asked: ") + respondedor.preguntas.front().titulo);
     if (respondedor.cajas.size() != 1 || respondedor.cajas.front().titulo != QLatin1String("Finalizado"))
         abortar(QStringLiteral("the join did not finish"));
+    // A part the correction left as it was may have been copied twice, or
+    // never through the program: not the join that is measured.
+    if (respondedor.cajas.front().texto.contains(QLatin1String("sin corregir")))
+        abortar(QStringLiteral("the join left a length uncorrected: ") + respondedor.cajas.front().texto);
+}
+
+void marcarCorregirDuracion(TForm1 &form1, bool marcada)
+{
+    auto *const casilla = form1.findChild<QCheckBox *>(QStringLiteral("CorregirDuracion"));
+    if (!casilla)
+        abortar(QStringLiteral("the main window has no CorregirDuracion"));
+    if (casilla->isChecked() != marcada)
+        encolarClic(casilla, QPoint(8, casilla->height() / 2));
+    const auto limite = Reloj::now() + std::chrono::seconds(10);
+    while (casilla->isChecked() != marcada)
+        if (Reloj::now() > limite)
+            abortar(QStringLiteral("a click on CorregirDuracion did not change it"));
+        else
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 void recorrerSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra)

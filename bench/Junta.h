@@ -32,6 +32,10 @@ void juntar(TForm1 &form1, const QString &destino, const std::function<void()> &
 void recorrerSuelo(const QStringList &origenes, const QString &destino, QProgressBar &barra);
 void recorrerBucleDesnudo(const QStringList &origenes, const QString &destino);
 
+// Ticks or clears the main window's "Corregir duración" as a user does: a
+// click on its box, through the event loop.
+void marcarCorregirDuracion(TForm1 &form1, bool marcada);
+
 // Shows the window and waits until it is on the screen: a real display
 // shows it a little later, and until then nothing would be painted.
 void mostrarEnPantalla(QWidget &ventana);

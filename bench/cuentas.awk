@@ -24,7 +24,19 @@ function cuenta(c, tramo) {
     return c[tramo] - c["nada"]
 }
 function porBloque(c, variante) {
-    return (cuenta(c, variante "-mayores") - cuenta(c, variante "-menores")) / (mayores - menores)
+    return porBloqueEntre(c, variante, menores, mayores)
+}
+function porBloqueEntre(c, variante, bloquesMenores, bloquesMayores) {
+    return (cuenta(c, variante "-mayores") - cuenta(c, variante "-menores")) / (bloquesMayores - bloquesMenores)
+}
+# What one part more costs: a join of `partes` parts of one block less a
+# join of one, divided by the parts between them.
+function porParte(c, variante) {
+    return (cuenta(c, variante "-muchas") - cuenta(c, variante "-1")) / (partes - 1)
+}
+# Whether the run counted the stretch.
+function hay(c, tramo) {
+    return c["hay"] && (tramo in c)
 }
 function cifra(c, valor, formato) {
     return c["hay"] ? sprintf(formato, valor) : "-"
@@ -61,6 +73,9 @@ FILENAME == ARGV[1] {
     if (campo[1] == "blocks menores") menores = campo[2]
     if (campo[1] == "blocks mayores") mayores = campo[2]
     if (campo[1] == "sources") origenes = campo[2]
+    if (campo[1] == "blocks mp3 menores") mp3Menores = campo[2]
+    if (campo[1] == "blocks mp3 mayores") mp3Mayores = campo[2]
+    if (campo[1] == "parts") partes = campo[2]
     next
 }
 FILENAME == ARGV[2] && NF == 2 && $0 !~ /^ / { instrucciones[$1] = $2; instrucciones["hay"] = 1 }
@@ -85,4 +100,45 @@ END {
                                         cuenta(instrucciones, "cambios-barra") / 100000))
     print "  system calls\t" cifra(llamadas, 0, sprintf("%.1f / %.1f", cuenta(llamadas, "cambios-ventana") / 100,
                                                          cuenta(llamadas, "cambios-barra") / 100))
+    filasDeLaCorreccion()
+}
+# "Corregir duración" ticked. Per block: the same blocks as above, of the
+# later part, whose clock is shifted as it goes through the program; and
+# MP3's, copied as with the box clear. Per part: what each part of one
+# block adds to a join, the box ticked and clear, and to the floor.
+function filasDeLaCorreccion() {
+    print "\"Corregir duración\" ticked: per block, as above\t"
+    porBloqueCorregida(instrucciones, "instructions", "%.0f", "", "corregida", "junta", "suelo", menores, mayores)
+    porBloqueCorregida(llamadas, "system calls", "%.3f", "", "corregida", "junta", "suelo", menores, mayores)
+    porBloqueCorregida(instrucciones, "instructions", "%.0f", "MP3, ", "corregida-mp3", "junta-mp3", "suelo-mp3",
+                       mp3Menores, mp3Mayores)
+    porBloqueCorregida(llamadas, "system calls", "%.3f", "MP3, ", "corregida-mp3", "junta-mp3", "suelo-mp3",
+                       mp3Menores, mp3Mayores)
+    print "per part (" (partes ? partes : "many") " of a block less 1): ticked / clear / floor\t"
+    porParteCorregida(instrucciones, "program streams, instructions, thousands", 1000, "partes")
+    porParteCorregida(llamadas, "program streams, system calls", 1, "partes")
+    porParteCorregida(instrucciones, "MP3, instructions, thousands", 1000, "partes-mp3")
+    porParteCorregida(llamadas, "MP3, system calls", 1, "partes-mp3")
+}
+function porBloqueCorregida(c, que, f, cuales, corregida, junta, suelo, bMenores, bMayores,   vc, vj, vs, negrita) {
+    negrita = cuales ? "" : "**"
+    if (!hay(c, corregida "-mayores")) {
+        print "  " cuales que ": join ticked / clear / floor\t-"
+        print "  " negrita cuales "join ticked / course floor, " que negrita "\t-"
+        return
+    }
+    vc = porBloqueEntre(c, corregida, bMenores, bMayores)
+    vj = porBloqueEntre(c, junta, bMenores, bMayores)
+    vs = porBloqueEntre(c, suelo, bMenores, bMayores)
+    print "  " cuales que ": join ticked / clear / floor\t" sprintf(f " / " f " / " f, vc, vj, vs)
+    print "  " negrita cuales "join ticked / course floor, " que negrita "\t" (vs ? sprintf("%.4f", vc / vs) : "-")
+}
+function porParteCorregida(c, que, unidad, variante,   suelo) {
+    if (!hay(c, "corregida-" variante "-muchas")) {
+        print "  " que "\t-"
+        return
+    }
+    suelo = hay(c, "suelo-" variante "-muchas") ? sprintf("%.1f", porParte(c, "suelo-" variante) / unidad) : "-"
+    print "  " que "\t" sprintf("%.1f / %.1f / %s", porParte(c, "corregida-" variante) / unidad,
+                                porParte(c, variante) / unidad, suelo)
 }

@@ -10,10 +10,11 @@
 // Joins once through the windows and prints the peak resident memory of
 // the process in MiB: the whole process that scripts/bench times beside
 // cat and ffmpeg.
-//   tarviq_rendimiento --count FOLDER SMALLER... LARGER...
+//   tarviq_rendimiento --count [--part PART] [--mp3 SMALLER --mp3 LARGER
+//                      --mp3-part PART] FOLDER SMALLER... LARGER...
 // Runs the join, the floor and the bare loop on each half of the sources,
 // as many smaller as larger, between marks that scripts/bench counts from
-// outside (see Cuenta.h).
+// outside, then the join with "Corregir duración" ticked (see Cuenta.h).
 // Figures only: nothing is asserted.
 
 #include "Ayudantes.h"
@@ -295,7 +296,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption cuenta(QStringLiteral("count"),
                                     QStringLiteral("Run each variant between marks, on the first half of the "
                                                    "sources and on the second, to be counted from outside."));
-    opciones.addOptions({rondas, cancelaciones, bufer, junta, cuenta});
+    const QCommandLineOption parte(QStringLiteral("part"),
+                                   QStringLiteral("With --count: a program stream of one block, joined alone and "
+                                                  "as 1,000 parts."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption mp3(QStringLiteral("mp3"),
+                                 QStringLiteral("With --count, twice: the smaller MP3 source and the larger."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption parteMp3(QStringLiteral("mp3-part"),
+                                      QStringLiteral("With --mp3: an MP3 of one block, joined alone and as 1,000 "
+                                                     "parts."),
+                                      QStringLiteral("file"));
+    opciones.addOptions({rondas, cancelaciones, bufer, junta, cuenta, parte, mp3, parteMp3});
     opciones.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the outputs go."));
     opciones.addPositionalArgument(QStringLiteral("sources"), QStringLiteral("The files joined."),
                                    QStringLiteral("source..."));
@@ -309,9 +321,19 @@ int main(int argc, char *argv[])
         if (opciones.isSet(cuenta)) {
             if (argumentos.size() < 3 || argumentos.size() % 2 == 0)
                 abortar(QStringLiteral("a folder and as many smaller sources as larger are needed (--help)"));
+            FuentesDeLaCorreccion correccion;
+            correccion.parte = opciones.value(parte);
+            const QStringList mp3s = opciones.values(mp3);
+            if (!mp3s.isEmpty()) {
+                if (mp3s.size() != 2 || !opciones.isSet(parteMp3))
+                    abortar(QStringLiteral("--mp3 is given twice, the smaller and the larger, with --mp3-part"));
+                correccion.mp3Menor = mp3s[0];
+                correccion.mp3Mayor = mp3s[1];
+                correccion.parteMp3 = opciones.value(parteMp3);
+            }
             const QString carpeta = argumentos.takeFirst();
             const qsizetype mitad = argumentos.size() / 2;
-            return contar(carpeta, argumentos.first(mitad), argumentos.sliced(mitad));
+            return contar(carpeta, argumentos.first(mitad), argumentos.sliced(mitad), correccion);
         }
         if (argumentos.size() < 2 || opciones.value(rondas).toInt() < 1 || opciones.value(cancelaciones).toInt() < 0)
             abortar(QStringLiteral("a folder, sources, and counts that are positive are needed (--help)"));
