@@ -407,6 +407,8 @@ bool TForm1::partesAceptadas(const QStringList &origenes, const QString &destino
 void TForm1::Juntar(const QString &destino)
 {
     Cancelado = false;
+    // Taken once: the box may be clicked while the join asks or runs.
+    const bool corregirDuracion = CorregirDuracion->isChecked();
     QStringList origenes;
     for (int i = 0; i < Lista->count(); ++i)
         origenes << Lista->item(i)->text();
@@ -414,7 +416,7 @@ void TForm1::Juntar(const QString &destino)
     // part, or a join that cannot fit and would fail at the end, leaving a
     // partial file.
     junta::rehusarDestinoEntreOrigenes(origenes, destino);
-    junta::comprobarQueCabe(origenes, destino, TamanyoBloque);
+    junta::comprobarQueCabe(origenes, destino, TamanyoBloque, corregirDuracion);
     if (!partesAceptadas(origenes, destino))
         return;
 
@@ -435,7 +437,7 @@ void TForm1::Juntar(const QString &destino)
 
     junta::Opciones opciones;
     opciones.bloque = TamanyoBloque;
-    opciones.corregirDuracion = CorregirDuracion->isChecked();
+    opciones.corregirDuracion = corregirDuracion;
     junta::Junta junta(destino, opciones);
     const QString destinoVisto = QDir::toNativeSeparators(destino);
     // Between blocks the window lets events through, so "Cancelar" and the

@@ -46,7 +46,7 @@ void rehusarDestinoEntreOrigenes(const QStringList &origenes, const QString &des
     }
 }
 
-void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint64 bloque)
+void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint64 bloque, bool corregirDuracion)
 {
     const plataforma::CabidaDelDestino cabida = plataforma::cabidaDelDestino(destino);
     if (cabida.soloLectura)
@@ -59,7 +59,7 @@ void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint6
     qint64 ocupan = 0;
     for (const QString &origen : origenes) {
         const qint64 longitud = std::max<qint64>(plataforma::longitudDe(origen), 0);
-        const bool compartido = longitud > bloque && cabida.comparteBloques
+        const bool compartido = longitud > bloque && !corregirDuracion && cabida.comparteBloques
             && cabida.comparteBloques(origen, cabida.longitud + anyadidos, bloque);
         ocupan += compartido ? bloque : longitud;
         anyadidos += longitud;
