@@ -94,13 +94,15 @@ public:
                                             .arg(vista.titulo)),
                              __FILE__, __LINE__);
         }
+        if (desatendidas > 0 && !QTest::currentTestFailed())
+            QTest::qFail("a question was still up after its answer, and was closed without one", __FILE__, __LINE__);
 #endif
     }
 
     // How a box that asks is answered: a click on "Sí" (the default, so
-    // that joins of parts that differ run as before), a click on "No", or
-    // the Escape or Enter key.
-    enum class Respuesta { Si, No, Escape, Intro };
+    // that joins of parts that differ run as before), a click on "No", the
+    // Escape or Enter key, or a button's letter, alone or with Alt.
+    enum class Respuesta { Si, No, Escape, Intro, TeclaS, TeclaN, AltS, AltN };
     Respuesta respuesta = Respuesta::Si;
 
     QList<Caja> cajas;
@@ -108,6 +110,8 @@ public:
     QList<Caja> preguntas;
     QList<Vista> vistas;
     int otrosModales = 0;
+    // Questions still up once answered, which were then closed as "No".
+    int desatendidas = 0;
     // For whoever times the boxes: called as a box shows, and just before
     // it is answered.
     std::function<void()> alMostrar;
@@ -186,6 +190,21 @@ private:
         case Respuesta::Intro:
             QTest::keyClick(caja, Qt::Key_Return);
             break;
+        case Respuesta::TeclaS:
+        case Respuesta::TeclaN:
+        case Respuesta::AltS:
+        case Respuesta::AltN: {
+            const bool si = respuesta == Respuesta::TeclaS || respuesta == Respuesta::AltS;
+            const bool conAlt = respuesta == Respuesta::AltS || respuesta == Respuesta::AltN;
+            QTest::keyClick(caja->windowHandle(), si ? Qt::Key_S : Qt::Key_N,
+                            conAlt ? Qt::AltModifier : Qt::NoModifier);
+            // The button pressed by its letter is clicked a moment later,
+            // as a click shows.
+            QPointer<QMessageBox> vigilada(caja);
+            if (!QTest::qWaitFor([&] { return !vigilada || !vigilada->isVisible(); }, PlazoDePantallaMs))
+                ++desatendidas;
+            break;
+        }
         }
 #else
         boton->click();

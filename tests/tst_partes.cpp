@@ -63,6 +63,7 @@ private Q_SLOTS:
     void partesDistintasPreguntanAntesDeJuntar();
     void noDejaElDestinoComoEstaba_data();
     void noDejaElDestinoComoEstaba();
+    void siJuntaByteAByte_data();
     void siJuntaByteAByte();
     void partesDeUnFormatoNoPreguntan_data();
     void partesDeUnFormatoNoPreguntan();
@@ -206,7 +207,7 @@ void PruebaPartes::partesDistintasPreguntanAntesDeJuntar()
     QVERIFY2(pregunta.texto.contains(causa), qPrintable(pregunta.texto));
     QVERIFY2(pregunta.texto.endsWith(QStringLiteral("¿Juntar de todos modos?")), qPrintable(pregunta.texto));
     QCOMPARE(pregunta.icono, QMessageBox::Warning);
-    QCOMPARE(pregunta.boton, QStringLiteral("No"));
+    QCOMPARE(pregunta.boton, QStringLiteral("&No"));
 }
 
 void PruebaPartes::noDejaElDestinoComoEstaba_data()
@@ -219,6 +220,8 @@ void PruebaPartes::noDejaElDestinoComoEstaba_data()
         QTest::addRow("No, %s", destino) << Respondedor::Respuesta::No << existe;
         QTest::addRow("Escape, %s", destino) << Respondedor::Respuesta::Escape << existe;
         QTest::addRow("Intro, %s", destino) << Respondedor::Respuesta::Intro << existe;
+        QTest::addRow("N, %s", destino) << Respondedor::Respuesta::TeclaN << existe;
+        QTest::addRow("Alt+N, %s", destino) << Respondedor::Respuesta::AltN << existe;
     }
 }
 
@@ -254,15 +257,24 @@ void PruebaPartes::noDejaElDestinoComoEstaba()
     QVERIFY(ventanas->form1.findChild<QWidget *>(QStringLiteral("Guardar"))->isEnabled());
 }
 
+void PruebaPartes::siJuntaByteAByte_data()
+{
+    QTest::addColumn<Respondedor::Respuesta>("respuesta");
+    QTest::newRow("Sí") << Respondedor::Respuesta::Si;
+    QTest::newRow("S") << Respondedor::Respuesta::TeclaS;
+    QTest::newRow("Alt+S") << Respondedor::Respuesta::AltS;
+}
+
 void PruebaPartes::siJuntaByteAByte()
 {
+    QFETCH(Respondedor::Respuesta, respuesta);
     const QString destino = ruta(QStringLiteral("destino.mp3"));
     const QByteArray previo = mp3(1, 44100, Modo::Estereo, 0, 2);
     escribirArchivo(destino, previo);
     const QByteArray juntos = listar({{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(2, 22050, Modo::Mono)}});
 
     Respondedor respondedor;
-    respondedor.respuesta = Respondedor::Respuesta::Si;
+    respondedor.respuesta = respuesta;
     ventanas->form1.Juntar(destino);
 
     QCOMPARE(respondedor.preguntas.size(), 1);

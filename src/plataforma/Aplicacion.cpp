@@ -225,9 +225,11 @@ bool preguntar(const QString &texto, const QString &titulo, Icono icono)
 {
     QMessageBox caja(iconoDeCaja(icono), titulo, QString(), QMessageBox::Yes | QMessageBox::No);
     ponerTexto(caja, texto);
-    // In Spanish whatever the system's language, as every other text here.
-    caja.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
-    caja.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    // In Spanish whatever the system's language, as every other text here,
+    // and answered from the keyboard as Windows users answer: S or N, with
+    // Alt or without.
+    caja.button(QMessageBox::Yes)->setText(QStringLiteral("&Sí"));
+    caja.button(QMessageBox::No)->setText(QStringLiteral("&No"));
     caja.setDefaultButton(QMessageBox::No);
     caja.setEscapeButton(QMessageBox::No);
     return caja.exec() == QMessageBox::Yes;
