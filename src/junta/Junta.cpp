@@ -176,23 +176,18 @@ FinDeCopia Junta::copiarParte(const QString &origen, char *bufer, const AlCopiar
     // The list may have gained the destination since the join started.
     if (fuente.esElMismoQue(salida))
         throw ErrorES::destinoEsOrigen(ruta_);
-    if (inicios_.empty())
-        inicios_.push_back(0);
-    if (longitud_ > 0 && inicios_.back() != std::uint64_t(longitud_))
-        inicios_.push_back(std::uint64_t(longitud_));
+    if (opciones_.corregirDuracion) {
+        if (inicios_.empty())
+            inicios_.push_back(0);
+        if (inicios_.back() != std::uint64_t(longitud_))
+            inicios_.push_back(std::uint64_t(longitud_));
+    }
 
     if (const std::int64_t desplazamiento =
             opciones_.corregirDuracion && tamanyo > 0 ? desplazamientoDe(origen) : 0) {
-        qint64 leidos = 0;
-        bool detenida = false;
-        if (copiarDesplazado(fuente, salida, tamanyo, desplazamiento, bufer, alCopiar, detenida, leidos)) {
-            if (detenida)
-                return FinDeCopia::Detenida;
-            longitud_ += leidos;
-            fuente.cerrar();
-            salida.cerrar();
-            return FinDeCopia::Completa;
-        }
+        if (const std::optional<FinDeCopia> fin =
+                copiarDesplazado(fuente, salida, tamanyo, desplazamiento, bufer, alCopiar))
+            return *fin;
         // Its clock jumps somewhere inside: no one shift makes it run on,
         // so the part is copied again from its start, as it is.
         avisos_ << sinCorregir(origen, RelojQueSalta);
@@ -259,9 +254,8 @@ std::int64_t Junta::desplazamientoDe(const QString &origen)
     return desplazamiento;
 }
 
-bool Junta::copiarDesplazado(ArchivoBloques &fuente, ArchivoBloques &salida, qint64 tamanyo,
-                             std::int64_t desplazamiento, char *bufer, const AlCopiar &alCopiar, bool &detenida,
-                             qint64 &leidos)
+std::optional<FinDeCopia> Junta::copiarDesplazado(ArchivoBloques &fuente, ArchivoBloques &salida, qint64 tamanyo,
+                                                  std::int64_t desplazamiento, char *bufer, const AlCopiar &alCopiar)
 {
     if (!retenido_)
         retenido_ = std::make_unique<char[]>(std::size_t(opciones_.bloque));
@@ -269,19 +263,19 @@ bool Junta::copiarDesplazado(ArchivoBloques &fuente, ArchivoBloques &salida, qin
     char *retenido = retenido_.get();
     qint64 inicioRetenido = 0;
     qint64 enRetenido = 0;
+    qint64 leidos = 0;
     medios::DesplazadorDeReloj desplazador(desplazamiento);
     std::vector<medios::CambioDeByte> cambios;
     for (;;) {
         if (alCopiar.antesDelBloque && !alCopiar.antesDelBloque()) {
             deshacer(fuente, salida);
-            detenida = true;
-            return true;
+            return FinDeCopia::Detenida;
         }
         const qint64 estos = fuente.leerBloque(leido, opciones_.bloque, tamanyo - leidos);
         cambios.clear();
         desplazador.procesar(reinterpret_cast<const unsigned char *>(leido), std::size_t(estos), cambios);
         if (desplazador.relojSalta())
-            return false;
+            return std::nullopt;
         for (const medios::CambioDeByte &cambio : cambios) {
             const auto posicion = qint64(cambio.posicion);
             if (posicion >= leidos)
@@ -289,7 +283,7 @@ bool Junta::copiarDesplazado(ArchivoBloques &fuente, ArchivoBloques &salida, qin
             else if (posicion >= inicioRetenido)
                 retenido[posicion - inicioRetenido] = char(cambio.valor);
             else
-                return false; // already written: only a block far shorter than a header could lead here
+                return std::nullopt; // already written: only a block far shorter than a header could lead here
         }
         if (enRetenido > 0)
             salida.escribirBloque(retenido, enRetenido);
@@ -300,8 +294,12 @@ bool Junta::copiarDesplazado(ArchivoBloques &fuente, ArchivoBloques &salida, qin
         if (alCopiar.trasElBloque)
             alCopiar.trasElBloque(leidos, tamanyo);
         if (estos == 0)
-            return true;
+            break;
     }
+    longitud_ += leidos;
+    fuente.cerrar();
+    salida.cerrar();
+    return FinDeCopia::Completa;
 }
 
 // The first part's VBR header frame made to state the whole join. Read from

@@ -97,12 +97,13 @@ private:
     // The shift of the part's clock, when the length is corrected and the
     // parts are program streams; 0 when it is copied as it is.
     std::int64_t desplazamientoDe(const QString &origen);
-    // Copies the part's bytes through the program, its clock shifted.
-    // False when the shift could not be made right: nothing is then left
-    // of it, and the part is copied again as it is.
-    bool copiarDesplazado(plataforma::ArchivoBloques &fuente, plataforma::ArchivoBloques &salida, qint64 tamanyo,
-                          std::int64_t desplazamiento, char *bufer, const AlCopiar &alCopiar, bool &detenida,
-                          qint64 &leidos);
+    // Copies the part's bytes through the program, its clock shifted, as
+    // copiarParte ends. std::nullopt when the shift could not be made
+    // right: the files are left open, for the part to be copied again, as
+    // it is, over what was written of it.
+    std::optional<FinDeCopia> copiarDesplazado(plataforma::ArchivoBloques &fuente,
+                                               plataforma::ArchivoBloques &salida, qint64 tamanyo,
+                                               std::int64_t desplazamiento, char *bufer, const AlCopiar &alCopiar);
     void corregirMp3();
     plataforma::ArchivoBloques alcanzar();
     plataforma::ArchivoBloques reabrir() const;
@@ -119,7 +120,8 @@ private:
     qint64 longitudPrevia_ = 0;
     // Where the next part begins in the destination.
     qint64 longitud_ = 0;
-    // Where each part began in it, the destination's own bytes first.
+    // Where each part began in it, the destination's own bytes first; kept
+    // only for the length's correction.
     std::vector<std::uint64_t> inicios_;
     // The clock of the last part, as the joined file now has it.
     std::optional<medios::RelojDeParte> relojAnterior_;
