@@ -70,6 +70,22 @@ struct Audio
     [[nodiscard]] int numeroDeCanales() const { return canales == Canales::Mono ? 1 : 2; }
 };
 
+// The sound of a program stream, as its first audio packets show it.
+enum class CodecDeSonido {
+    Ninguno, // no audio packet in the window read
+    AudioMpeg, // MPEG audio (layer I, II or III) in streams 0xC0-0xDF
+    Ac3, // in private stream 1
+    Lpcm, // in private stream 1
+    Otro, // another private stream 1 substream (DTS, subtitles)
+};
+
+struct Sonido
+{
+    CodecDeSonido codec = CodecDeSonido::Ninguno;
+    int frecuenciaHz = 0; // 0 unknown
+    int canales = 0; // 0 unknown
+};
+
 struct Video
 {
     int mpegDelContenedor = 0; // 1 or 2, from the pack header's marker bits; 0 with no pack
@@ -83,6 +99,7 @@ struct Video
     bool conScr = false; // a first and a last SCR were found
     double primerScr = 0; // seconds, as read: the last can be the smaller when the clock wrapped
     double ultimoScr = 0;
+    Sonido sonido; // FlujoDePrograma
 };
 
 struct Formato
@@ -90,7 +107,7 @@ struct Formato
     Clase clase = Clase::Desconocida;
     Audio audio; // Mp3
     Video video; // FlujoDePrograma and VideoElemental
-    int paqueteTs = 0; // FlujoDeTransporte: 188, or 192 with a time code
+    int paqueteTs = 0; // FlujoDeTransporte: 188, 192 with a time code first, or 204 with parity after
     // Seconds; negative when unknown. MP3: the VBR header's frames (scaled
     // by the bytes, as an estimate, when the file has far more or fewer
     // than the header says: MP3s joined end to end), or the audio's bytes
