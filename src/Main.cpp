@@ -17,9 +17,11 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTextDocument>
 #include <QUrl>
@@ -32,6 +34,9 @@ namespace {
 
 // Where an entry keeps the number its format comes back with.
 constexpr int RolDeEntrada = Qt::UserRole;
+// How long the checks before a join run before they show a window that can
+// stop them, in milliseconds.
+constexpr int EsperaSinVentana = 500;
 
 const QString FiltroAbrir = QStringLiteral("(*.mpg;*.mpeg;*.mpe;*.mp3)|*.mpg;*.mpeg;*.mpe;*.mp3");
 const QString FiltroGuardar = QStringLiteral("(*.mpg)|*.mpg|(*.mp3)|*.mp3");
@@ -201,12 +206,8 @@ TForm1::TForm1(QWidget *parent)
     alTeclear(Lista, QKeyCombination(Qt::AltModifier, Qt::Key_Up), this, &TForm1::ArribaClick);
     alTeclear(Lista, QKeyCombination(Qt::AltModifier, Qt::Key_Down), this, &TForm1::AbajoClick);
 
-    connect(lecturaDeFormatos, &LecturaDeFormatos::leido, this, [this](quint64 id, const medios::Formato &formato) {
-        for (int i = 0; i < Lista->count(); ++i) {
-            if (Lista->item(i)->data(RolDeEntrada).toULongLong() == id)
-                mostrarFormato(*Lista->item(i), formato);
-        }
-    });
+    connect(lecturaDeFormatos, &LecturaDeFormatos::leido, this,
+            [this](quint64 id, const Parte &parte) { mostrarParte(id, parte); });
 
     // The list and the rest of the window take no drops of their own, so a
     // drop anywhere on the window reaches it.
@@ -226,7 +227,7 @@ void TForm1::closeEvent(QCloseEvent *evento)
     // As "Salir": a join in progress runs to its end, final box included,
     // with this window still up, and the program ends once control is back
     // in the main loop.
-    plataforma::terminar();
+    SalirClick();
     if (juntando)
         evento->ignore();
     else
@@ -236,7 +237,7 @@ void TForm1::closeEvent(QCloseEvent *evento)
 void TForm1::actualizarBotones()
 {
     Eliminar->setEnabled(Lista->count() > 0);
-    Guardar->setEnabled(Lista->count() > 0 && !juntando);
+    Guardar->setEnabled(Lista->count() > 0 && !juntando && !revisando);
 }
 
 void TForm1::anyadirALaLista(const QStringList &rutas)
@@ -256,11 +257,16 @@ void TForm1::anyadirALaLista(const QStringList &rutas)
     actualizarBotones();
 }
 
-void TForm1::mostrarFormato(QListWidgetItem &entrada, const medios::Formato &formato)
+void TForm1::mostrarParte(quint64 id, const Parte &parte)
 {
-    const QString texto = entrada.text() + QLatin1Char('\n') + descripcionDe(formato);
-    entrada.setToolTip(textoDeAyudaLiteral(texto));
-    entrada.setData(Qt::AccessibleDescriptionRole, texto);
+    for (int i = 0; i < Lista->count(); ++i) {
+        QListWidgetItem &entrada = *Lista->item(i);
+        if (entrada.data(RolDeEntrada).toULongLong() != id)
+            continue;
+        const QString texto = entrada.text() + QLatin1Char('\n') + descripcionDe(parte);
+        entrada.setToolTip(textoDeAyudaLiteral(texto));
+        entrada.setData(Qt::AccessibleDescriptionRole, texto);
+    }
 }
 
 bool TForm1::leyendoFormatos() const
@@ -376,6 +382,9 @@ void TForm1::AyudaClick()
 void TForm1::SalirClick()
 {
     plataforma::terminar();
+    // A check before a join stops: the program does not wait for it. A
+    // join itself runs to its end.
+    Q_EMIT revisionDetenida();
 }
 
 void TForm1::AcercaClick()
@@ -383,25 +392,56 @@ void TForm1::AcercaClick()
     Form2->exec();
 }
 
-bool TForm1::partesAceptadas(const QStringList &origenes, const QString &destino)
+std::optional<LecturaDeFormatos::Revision> TForm1::revisarPartes(const QStringList &origenes,
+                                                                 const QString &destino, bool corregirDuracion)
 {
-    // Read here, on this thread: what is still queued would only be read
-    // twice. A few small reads a file, but many files on a slow disk take
-    // a moment.
+    // The entries as they are now: the list may be edited meanwhile.
+    QList<quint64> entradas;
+    for (int i = 0; i < origenes.size(); ++i)
+        entradas << Lista->item(i)->data(RolDeEntrada).toULongLong();
+    revisando = true;
+    actualizarBotones();
     setCursor(Qt::WaitCursor);
-    const auto alTerminar = qScopeGuard([this] { unsetCursor(); });
-    lecturaDeFormatos->abandonar();
-    QList<Parte> partes;
-    // An existing destination is the first part of the joined file.
-    if (plataforma::FileExists(destino))
-        partes.append({destino, formatoDe(destino)});
-    for (int i = 0; i < origenes.size(); ++i) {
-        partes.append({origenes[i], formatoDe(origenes[i])});
-        mostrarFormato(*Lista->item(i), partes.last().formato);
+    const auto alTerminar = qScopeGuard([this] {
+        unsetCursor();
+        revisando = false;
+        actualizarBotones();
+    });
+
+    // Most checks end before anyone could read it; a long one (many parts,
+    // a slow disk) shows how far it has got, and can be stopped there.
+    QProgressDialog espera(QStringLiteral("Leyendo las partes..."), QStringLiteral("Cancelar"), 0,
+                           int(origenes.size()), this);
+    espera.setObjectName(QStringLiteral("EsperaDeLectura"));
+    espera.setWindowTitle(QStringLiteral("Tarviq"));
+    espera.setWindowModality(Qt::WindowModal);
+    espera.setAutoClose(false);
+    espera.setAutoReset(false);
+    espera.setMinimumDuration(EsperaSinVentana);
+    espera.setValue(0);
+
+    QEventLoop bucle;
+    std::optional<LecturaDeFormatos::Revision> revision;
+    connect(lecturaDeFormatos, &LecturaDeFormatos::avance, &espera, [&espera](int leidas, int) { espera.setValue(leidas); });
+    connect(lecturaDeFormatos, &LecturaDeFormatos::revisado, &bucle, [&](const LecturaDeFormatos::Revision &hecha) {
+        revision = hecha;
+        bucle.quit();
+    });
+    connect(&espera, &QProgressDialog::canceled, &bucle, &QEventLoop::quit);
+    connect(&espera, &QDialog::rejected, &bucle, &QEventLoop::quit);
+    connect(this, &TForm1::revisionDetenida, &bucle, &QEventLoop::quit);
+    lecturaDeFormatos->revisar(origenes, destino, TamanyoBloque, corregirDuracion);
+    bucle.exec();
+    if (!revision) {
+        lecturaDeFormatos->detenerRevision();
+        return std::nullopt;
     }
-    const QString aviso = avisoDePartesDistintas(partes);
-    return aviso.isEmpty()
-        || plataforma::preguntar(aviso, QStringLiteral("Tarviq - Partes distintas"), plataforma::Icono::Aviso);
+    if (!revision->error) {
+        const qsizetype primera = revision->destinoExiste ? 1 : 0;
+        for (qsizetype i = 0; i < entradas.size(); ++i)
+            mostrarParte(entradas[i], revision->partes[primera + i]);
+    }
+    return revision;
 }
 
 void TForm1::Juntar(const QString &destino)
@@ -414,10 +454,17 @@ void TForm1::Juntar(const QString &destino)
         origenes << Lista->item(i)->text();
     // Checked before anything is shown or written: a destination that is a
     // part, or a join that cannot fit and would fail at the end, leaving a
-    // partial file.
-    junta::rehusarDestinoEntreOrigenes(origenes, destino);
-    junta::comprobarQueCabe(origenes, destino, TamanyoBloque, corregirDuracion);
-    if (!partesAceptadas(origenes, destino))
+    // partial file; then what the parts hold, read again where they have
+    // changed since they were listed.
+    const std::optional<LecturaDeFormatos::Revision> revision = revisarPartes(origenes, destino, corregirDuracion);
+    if (!revision)
+        return;
+    if (revision->error)
+        std::rethrow_exception(revision->error);
+    // Asked with the arrow cursor: the program waits for the user.
+    const QString aviso = avisoDePartesDistintas(revision->partes);
+    if (!aviso.isEmpty()
+        && !plataforma::preguntar(aviso, QStringLiteral("Tarviq - Partes distintas"), plataforma::Icono::Aviso))
         return;
 
     juntando = true;

@@ -2,17 +2,15 @@
 // TForm1, the main window.
 #pragma once
 
+#include "LecturaDeFormatos.h"
 #include "plataforma/Aplicacion.h"
 #include "ui_Main.h"
 
 #include <QWidget>
 
-class LecturaDeFormatos;
+#include <optional>
+
 class QFileDialog;
-class QListWidgetItem;
-namespace medios {
-struct Formato;
-}
 
 // The main window: the list of files to join, the commands that fill and
 // edit it, and the join itself.
@@ -41,6 +39,10 @@ public:
     // Whether what some entries hold is still being read.
     [[nodiscard]] bool leyendoFormatos() const;
 
+Q_SIGNALS:
+    // The checks before a join are to stop: the user leaves the program.
+    void revisionDetenida();
+
 protected:
     void showEvent(QShowEvent *evento) override;
     void closeEvent(QCloseEvent *evento) override;
@@ -55,12 +57,15 @@ private:
     void actualizarBotones();
     // Appends the paths, in their order, at the end of the list.
     void anyadirALaLista(const QStringList &rutas);
-    // Reads every part afresh (they may have changed since they were
-    // listed) and, when they will not play as one file, asks whether to
-    // join them all the same. False when the user says no.
-    [[nodiscard]] bool partesAceptadas(const QStringList &origenes, const QString &destino);
-    // The entry's tooltip and description: its path, then what it holds.
-    static void mostrarFormato(QListWidgetItem &entrada, const medios::Formato &formato);
+    // The checks before a join, away from this thread, while the window
+    // stays live: each part read again where it has changed since it was
+    // listed. std::nullopt when the user stopped them, or left.
+    [[nodiscard]] std::optional<LecturaDeFormatos::Revision> revisarPartes(const QStringList &origenes,
+                                                                          const QString &destino,
+                                                                          bool corregirDuracion);
+    // The tooltip and description of entry `id`, if it is still listed:
+    // its path, then what it holds.
+    void mostrarParte(quint64 id, const Parte &parte);
     // The row of the chosen entry, or -1 when none is. The list's current
     // row is not the choice: the keyboard's focus rests on an entry when
     // the list is tabbed into, and Ctrl+click takes the choice off an entry
@@ -83,6 +88,8 @@ private:
     // Tells the entries apart for the formats read away from the window.
     quint64 siguienteEntrada = 0;
     bool juntando = false;
+    // The checks before a join are running.
+    bool revisando = false;
 };
 
 extern TForm1 *Form1;

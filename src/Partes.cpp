@@ -236,6 +236,13 @@ QString descripcionDe(const Formato &formato)
     return {};
 }
 
+QString descripcionDe(const Parte &parte)
+{
+    if (parte.sinDescargar)
+        return QStringLiteral("En la nube, sin descargar: se leerá al juntar");
+    return descripcionDe(parte.formato);
+}
+
 QString avisoDePartesDistintas(const QList<Parte> &partes)
 {
     const Parte *anterior = nullptr;

@@ -21,7 +21,14 @@ struct Parte
 {
     QString ruta;
     medios::Formato formato;
+    // Not read: its bytes are not on this computer, and reading them would
+    // fetch the whole file (Windows' cloud files). The join reads it when
+    // it gets there.
+    bool sinDescargar = false;
 };
+
+// The entry's line for the part: what it holds, or why it was not read.
+[[nodiscard]] QString descripcionDe(const Parte &parte);
 
 // The warning for the first two parts, in join order, that will not play
 // on one after the other, or for a part that is not MPEG at all; empty when

@@ -127,6 +127,10 @@ protected:
         auto *ventana = static_cast<QWidget *>(objeto);
         if (!ventana->isWindow() || !ventana->isModal())
             return false;
+        // The window of a long check before a join waits for no answer: it
+        // goes once the check is done.
+        if (ventana->objectName() == QLatin1String("EsperaDeLectura"))
+            return false;
         if (alMostrar)
             alMostrar();
         const QDeadlineTimer plazo(PlazoDePantallaMs);

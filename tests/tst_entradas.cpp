@@ -30,6 +30,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void destinoEnFat();
     void origenesQueElNucleoComparte_data();
     void origenesQueElNucleoComparte();
+    void conSitioNoSePreguntaPorBloquesCompartidos();
     void reservaDeRoot_data();
     void reservaDeRoot();
     void milOrigenes();
@@ -855,11 +857,34 @@ void PruebaEntradas::origenesQueElNucleoComparte()
     const qint64 libres = QStorageInfo(dentro).bytesAvailable();
     QVERIFY2(libres < 4 * Mib, qPrintable(QString::number(libres)));
 
+    // The parts do not fit as they are: the file system is asked about
+    // each, once, unless the kernel's copy is off.
+    std::atomic<int> preguntas {0};
+    plataforma::observarLlamadasAlSistema([&](const QString &llamada, const QString &) {
+        preguntas += llamada == QLatin1String("O_TMPFILE");
+    });
     comprobarJunta(destino, antes, todo,
                    faltan.isEmpty() ? QString()
                                     : QStringLiteral("No cabe en el destino: hacen falta %1 y quedan %2 MB libres: ")
                                           .arg(faltan)
                                           .arg(libres / 1000000));
+    QCOMPARE(preguntas.load(), porElBufer ? 0 : int(tamanyos.size()));
+}
+
+void PruebaEntradas::conSitioNoSePreguntaPorBloquesCompartidos()
+{
+    // Room to spare: the plain sum fits, and the file system is not asked
+    // whether it would share any part's blocks.
+    const QByteArray todo = listar({QStringLiteral("a.mpg"), QStringLiteral("b.mpg"), QStringLiteral("c.mpg")}, 3 * 10001 + 5);
+    std::atomic<int> preguntas {0};
+    plataforma::observarLlamadasAlSistema([&](const QString &llamada, const QString &) {
+        preguntas += llamada == QLatin1String("O_TMPFILE");
+    });
+    const auto cajas = juntar(ruta(QStringLiteral("destino.mpg")));
+    plataforma::quitarFallos();
+    QVERIFY2(cajas.size() == 1 && cajas[0].titulo == QLatin1String("Finalizado"), qPrintable(resumen(cajas)));
+    QCOMPARE(leerArchivo(ruta(QStringLiteral("destino.mpg"))), todo);
+    QCOMPARE(preguntas.load(), 0);
 }
 
 void PruebaEntradas::reservaDeRoot_data()

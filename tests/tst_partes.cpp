@@ -7,17 +7,29 @@
 #include "Muestras.h"
 #include "Ventanas.h"
 #include "plataforma/Aplicacion.h"
+#include "plataforma/Fallos.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTimer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <thread>
 
 using muestras::Modo;
 
@@ -68,6 +80,7 @@ private Q_SLOTS:
     void partesDeUnFormatoNoPreguntan_data();
     void partesDeUnFormatoNoPreguntan();
     void lasPartesSeLeenDeNuevoAlJuntar();
+    void unaLecturaQueNoAcabaNoDetieneNada();
     void clipsRealesComoLosVeElUsuario_data();
     void clipsRealesComoLosVeElUsuario();
 
@@ -242,10 +255,14 @@ void PruebaPartes::noDejaElDestinoComoEstaba()
 
     Respondedor respondedor;
     respondedor.respuesta = respuesta;
+    // The question waits for the user: the cursor says so, not busy.
+    std::optional<Qt::CursorShape> cursorAlPreguntar;
+    respondedor.alMostrar = [&] { cursorAlPreguntar = ventanas->form1.cursor().shape(); };
     QSignalSpy mostrado(Progreso->BProgreso, &QProgressBar::valueChanged);
     ventanas->form1.Juntar(destino);
 
     QCOMPARE(respondedor.preguntas.size(), 1);
+    QCOMPARE(cursorAlPreguntar, std::optional(Qt::ArrowCursor));
     QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas)));
     QCOMPARE(mostrado.count(), 0);
     QCOMPARE(QFileInfo::exists(destino), existe);
@@ -328,10 +345,20 @@ void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
     // Another program rewrites the second part after it was listed.
     escribirArchivo(ruta("b.mp3"), mp3(2, 22050, Modo::Mono));
 
+    // Only the part that changed since it was listed is read again.
+    QStringList leidas;
+    QMutex mutex;
+    plataforma::observarLecturas([&](const QString &leida) {
+        QMutexLocker bloqueo(&mutex);
+        leidas << QFileInfo(leida).fileName();
+    });
+    const auto sinObservar = qScopeGuard([] { plataforma::quitarFallos(); });
+
     Respondedor respondedor;
     respondedor.respuesta = Respondedor::Respuesta::No;
     ventanas->form1.Juntar(ruta(QStringLiteral("destino.mp3")));
 
+    QCOMPARE(leidas, QStringList{"b.mp3"});
     QCOMPARE(respondedor.preguntas.size(), 1);
     QVERIFY2(respondedor.preguntas[0].texto.contains(QStringLiteral("«b.mp3» es MPEG-2")),
              qPrintable(respondedor.preguntas[0].texto));
@@ -339,6 +366,88 @@ void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
     QVERIFY2(lista()->item(1)->toolTip().endsWith(QStringLiteral("MP3: MPEG-2 capa III, 22.050 Hz, mono, 64 kbit/s, 0:03 aprox.")),
              qPrintable(lista()->item(1)->toolTip()));
     QVERIFY(!QFileInfo::exists(ruta(QStringLiteral("destino.mp3"))));
+}
+
+void PruebaPartes::unaLecturaQueNoAcabaNoDetieneNada()
+{
+    const QByteArray primera = mp3(1, 44100);
+    listar({{"a.mp3", primera}, {"b.mp3", mp3(1, 44100)}});
+    esperarLecturas(ventanas->form1);
+    // Another program rewrites the second part, so the check before the
+    // join reads it again, and the disk it is on stops answering.
+    const QString lenta = ruta(QStringLiteral("b.mp3"));
+    escribirArchivo(lenta, mp3(1, 44100, Modo::Conjunto, 192));
+    const auto disco = std::make_shared<QSemaphore>();
+    plataforma::observarLecturas([disco, lenta](const QString &leida) {
+        if (leida == lenta)
+            disco->acquire();
+    });
+    // However the test ends, the disk answers again and the stuck read ends.
+    const auto responder = qScopeGuard([disco] {
+        plataforma::quitarFallos();
+        disco->release(1000);
+    });
+
+    // The window stays live: its wait window comes up, and "Cancelar" there,
+    // clicked as a user does, stops the check.
+    const QString destino = ruta(QStringLiteral("destino.mp3"));
+    Respondedor respondedor;
+    QString esperaVista;
+    QTimer::singleShot(0, this, [&] {
+        const auto espera = [&] { return ventanas->form1.findChild<QProgressDialog *>(QStringLiteral("EsperaDeLectura")); };
+        // A failed check here still stops the check, so the join returns.
+        const auto detener = qScopeGuard([&] {
+            if (espera())
+                espera()->cancel();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(espera() && enPantalla(espera()), PlazoDePantallaMs);
+        esperaVista = espera()->windowTitle() + QLatin1Char('|') + espera()->labelText();
+        QPushButton *cancelar = espera()->findChild<QPushButton *>();
+        QVERIFY(cancelar);
+        QCOMPARE(cancelar->text(), QStringLiteral("Cancelar"));
+        QTest::mouseClick(cancelar, Qt::LeftButton);
+    });
+    ventanas->form1.Juntar(destino);
+
+    QCOMPARE(esperaVista, QStringLiteral("Tarviq|Leyendo las partes..."));
+    QVERIFY2(respondedor.cajas.isEmpty(), qPrintable(resumen(respondedor.cajas)));
+    QVERIFY(respondedor.preguntas.isEmpty());
+    QVERIFY(!QFileInfo::exists(destino));
+    QCOMPARE(entradas(), QStringList({ruta("a.mp3"), lenta}));
+    QVERIFY(ventanas->form1.findChild<QWidget *>(QStringLiteral("Guardar"))->isEnabled());
+    QCOMPARE(ventanas->form1.cursor().shape(), Qt::ArrowCursor);
+
+    // With the stuck part taken off the list, the next join runs at once.
+    QTest::mouseClick(lista()->viewport(), Qt::LeftButton, {}, lista()->visualItemRect(lista()->item(1)).center());
+    QTest::mouseClick(ventanas->form1.findChild<QPushButton *>(QStringLiteral("Eliminar")), Qt::LeftButton);
+    QCOMPARE(entradas(), QStringList{ruta("a.mp3")});
+    ventanas->form1.Juntar(destino);
+    QVERIFY2(respondedor.cajas.size() == 1 && respondedor.cajas[0].titulo == QLatin1String("Finalizado"),
+             qPrintable(resumen(respondedor.cajas)));
+    QCOMPARE(leerArchivo(destino), primera);
+
+    // Closing the program waits for no read. Should it wait, the disk
+    // answers after a while all the same, so the test fails, not hangs.
+    std::atomic<bool> cerrado {false};
+    std::atomic<bool> soltadoPorElVigia {false};
+    std::thread vigia([&] {
+        for (int i = 0; i < 1200 && !cerrado; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!cerrado) {
+            soltadoPorElVigia = true;
+            disco->release(1000);
+        }
+    });
+    ventanas.reset();
+    cerrado = true;
+    vigia.join();
+    QVERIFY2(!soltadoPorElVigia, "closing the windows waited for a read that never ended");
+
+    // The disk answers again: the read ends and lets the file go.
+    disco->release(1000);
+    QTRY_COMPARE(descriptoresEn(carpeta->path()), 0);
+    ventanas = std::make_unique<Ventanas>();
+    ventanas->form1.show();
 }
 
 void PruebaPartes::clipsRealesComoLosVeElUsuario_data()

@@ -51,24 +51,34 @@ void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint6
     const plataforma::CabidaDelDestino cabida = plataforma::cabidaDelDestino(destino);
     if (cabida.soloLectura)
         throw ErrorES::soloLectura(destino);
-    // What each part adds, and of that what takes room: a part the kernel
-    // shares takes none but for its last block, which is written. A part
-    // that cannot be read counts for nothing: the join reports it when it
-    // gets there.
     qint64 anyadidos = 0;
-    qint64 ocupan = 0;
+    QList<qint64> longitudes;
     for (const QString &origen : origenes) {
-        const qint64 longitud = std::max<qint64>(plataforma::longitudDe(origen), 0);
-        const bool compartido = longitud > bloque && !corregirDuracion && cabida.comparteBloques
-            && cabida.comparteBloques(origen, cabida.longitud + anyadidos, bloque);
-        ocupan += compartido ? bloque : longitud;
-        anyadidos += longitud;
+        // A part that cannot be read counts for nothing: the join reports
+        // it when it gets there.
+        longitudes << std::max<qint64>(plataforma::longitudDe(origen), 0);
+        anyadidos += longitudes.last();
     }
     // The limit first: no room made on the disk would lift it.
     const qint64 longitudFinal = cabida.longitud + anyadidos;
     if (cabida.mayorArchivo && longitudFinal > *cabida.mayorArchivo)
         throw ErrorES::demasiadoGrande(destino, longitudFinal, *cabida.mayorArchivo);
-    if (cabida.libre && ocupan > *cabida.libre)
+    if (!cabida.libre || anyadidos <= *cabida.libre)
+        return;
+    // Too much to write, unless the kernel shares the parts' blocks with
+    // the destination: a shared part takes no room but for its last block,
+    // which is written. Asked only now, a part at a time: each question
+    // is a file made and a block copied, a round trip each on a share.
+    qint64 ocupan = 0;
+    qint64 posicion = cabida.longitud;
+    for (qsizetype i = 0; i < origenes.size(); ++i) {
+        const qint64 longitud = longitudes[i];
+        const bool compartido = longitud > bloque && !corregirDuracion && cabida.comparteBloques
+            && cabida.comparteBloques(origenes[i], posicion, bloque);
+        ocupan += compartido ? bloque : longitud;
+        posicion += longitud;
+    }
+    if (ocupan > *cabida.libre)
         throw ErrorES::sinEspacio(destino, ocupan, *cabida.libre);
 }
 

@@ -50,11 +50,11 @@ struct Opciones
 // not be read-only (ErrorES::soloLectura); the bytes the join will write
 // must fit in the room left there (ErrorES::sinEspacio), and the joined
 // file, an existing destination's bytes included, under the longest file
-// it takes (ErrorES::demasiadoGrande). A part whose blocks the kernel's
-// copy, in blocks of `bloque` bytes, would share with the destination
-// counts only its last block, unless `corregirDuracion`: a part whose clock
-// is shifted passes through the program, and no part is then counted as
-// shared. Where the system gives no figure, nothing is refused; a disk that
+// it takes (ErrorES::demasiadoGrande). When the parts' bytes do not fit,
+// a part whose blocks the kernel's copy, in blocks of `bloque` bytes,
+// would share with the destination counts only its last block, unless
+// `corregirDuracion`: a part whose clock is shifted passes through the
+// program, and no part is then counted as shared. Where the system gives no figure, nothing is refused; a disk that
 // fills during the join is still the copy's to report.
 void comprobarQueCabe(const QStringList &origenes, const QString &destino, qint64 bloque,
                       bool corregirDuracion = false);

@@ -283,4 +283,28 @@ private:
 // The length of an existing file, or -1 when it cannot be read.
 [[nodiscard]] qint64 longitudDe(const QString &ruta);
 
+// What tells a file read once from the same file changed since: its
+// length and the times the system keeps of its changes (and on Linux which
+// file the name leads to). Equal states: nothing was written to it since.
+struct EstadoDeArchivo
+{
+    qint64 tamanyo = 0;
+    qint64 modificado = 0; // in the system's own units
+    qint64 cambiado = 0; // Linux: the inode's change; Windows: the creation
+    IdentidadDeArchivo identidad; // Linux only; unknown on Windows
+    // Windows: a file whose bytes are elsewhere until it is opened (a cloud
+    // file kept online only, or marked offline): opening it to look at it
+    // would fetch the whole file.
+    bool sinDescargar = false;
+
+    friend bool operator==(const EstadoDeArchivo &a, const EstadoDeArchivo &b)
+    {
+        return a.tamanyo == b.tamanyo && a.modificado == b.modificado && a.cambiado == b.cambiado
+            && !constaQueSonDistintos(a.identidad, b.identidad) && a.sinDescargar == b.sinDescargar;
+    }
+};
+// The state of an existing file (not a folder), without opening it, or
+// std::nullopt.
+[[nodiscard]] std::optional<EstadoDeArchivo> estadoDe(const QString &ruta);
+
 } // namespace plataforma

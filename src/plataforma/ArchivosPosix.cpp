@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <linux/capability.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <memory>
@@ -151,6 +152,7 @@ void detalle::cerrarLectura(qintptr descriptor) noexcept
 
 std::optional<ArchivoDeLectura> ArchivoDeLectura::abrir(const QString &ruta)
 {
+    anotarLectura(ruta);
     const QByteArray nombre = nativo(ruta);
     if (nombre.isEmpty())
         return std::nullopt;
@@ -536,6 +538,21 @@ qint64 longitudDe(const QString &ruta)
     return ::stat(nativo(ruta).constData(), &datos) == 0 ? qint64(datos.st_size) : -1;
 }
 
+std::optional<EstadoDeArchivo> estadoDe(const QString &ruta)
+{
+    struct stat datos {};
+    const QByteArray nombre = nativo(ruta);
+    if (nombre.isEmpty() || ::stat(nombre.constData(), &datos) != 0 || S_ISDIR(datos.st_mode))
+        return std::nullopt;
+    const auto enNs = [](const struct timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    EstadoDeArchivo estado;
+    estado.tamanyo = datos.st_size;
+    estado.modificado = enNs(datos.st_mtim);
+    estado.cambiado = enNs(datos.st_ctim);
+    estado.identidad = identidadDe(datos);
+    return estado;
+}
+
 namespace {
 
 // A FUSE file system names itself only in the mount table, as
@@ -579,12 +596,37 @@ bool usaLaReservaDeRoot()
         && (capacidades[CAP_TO_INDEX(CAP_SYS_RESOURCE)].effective & CAP_TO_MASK(CAP_SYS_RESOURCE)) != 0;
 }
 
+// Whether every extent of the file's bytes from `desde`, `cuantos` of them,
+// shares its blocks with another file, as the file system says.
+bool compartidoEn(int descriptor, qint64 desde, qint64 cuantos)
+{
+    // The request, and room after it for the extents the kernel fills in.
+    constexpr quint32 Tramos = 8;
+    alignas(fiemap) unsigned char espacio[sizeof(fiemap) + Tramos * sizeof(fiemap_extent)] {};
+    auto *mapa = reinterpret_cast<fiemap *>(espacio);
+    mapa->fm_start = quint64(desde);
+    mapa->fm_length = quint64(cuantos);
+    mapa->fm_flags = FIEMAP_FLAG_SYNC;
+    mapa->fm_extent_count = Tramos;
+    if (::ioctl(descriptor, FS_IOC_FIEMAP, mapa) != 0 || mapa->fm_mapped_extents == 0)
+        return false;
+    const auto *tramos = reinterpret_cast<const fiemap_extent *>(espacio + sizeof(fiemap));
+    for (quint32 i = 0; i < mapa->fm_mapped_extents && i < Tramos; ++i) {
+        if ((tramos[i].fe_flags & FIEMAP_EXTENT_SHARED) == 0)
+            return false;
+    }
+    return true;
+}
+
 // Whether the kernel's copy of `origen` into a file in `carpeta`, in
-// blocks of `bloque` bytes from `posicion` on, would share blocks: asked of
-// the file system itself, by sharing the source's first blocks at that
-// position with a file that has no name and is gone once closed. A file
-// system that cannot share, another file system, a position or a block
-// size it cannot share at, all answer no.
+// blocks of `bloque` bytes from `posicion` on, would share blocks: the
+// first block is copied with the call the join copies with, at that
+// position, into a file that has no name and is gone once closed, and the
+// file system says whether the bytes copied share the source's. Only that
+// counts: on some kernels the call copies where a clone would share, or
+// shares where it was not asked to. A file system that cannot share,
+// another file system, a position or a block size it cannot share at, all
+// answer no.
 bool compartiriaBloques(const QByteArray &carpeta, const QString &origen, qint64 posicion, qint64 bloque)
 {
     if (!copiaEnNucleoPermitida)
@@ -596,26 +638,18 @@ bool compartiriaBloques(const QByteArray &carpeta, const QString &origen, qint64
     if (fuente < 0)
         return false;
     const auto cerrarFuente = qScopeGuard([fuente] { ::close(fuente); });
+    struct stat datos {};
+    if (::fstat(fuente, &datos) != 0 || !S_ISREG(datos.st_mode) || datos.st_size < bloque)
+        return false;
+    anotarLlamadaAlSistema("O_TMPFILE", origen);
     const int prueba = ::open(carpeta.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (prueba < 0)
         return false;
     const auto cerrarPrueba = qScopeGuard([prueba] { ::close(prueba); });
-    struct stat datos {};
-    struct statvfs sistema {};
-    if (::fstat(fuente, &datos) != 0 || !S_ISREG(datos.st_mode) || ::fstatvfs(prueba, &sistema) != 0
-        || sistema.f_bsize == 0)
-        return false;
-    // The kernel shares whole blocks of the file system, as many as fit in
-    // one of the join's.
-    const qint64 compartibles = bloque / qint64(sistema.f_bsize) * qint64(sistema.f_bsize);
-    if (compartibles == 0 || datos.st_size < compartibles)
-        return false;
-    file_clone_range rango {};
-    rango.src_fd = fuente;
-    rango.src_offset = 0;
-    rango.src_length = quint64(compartibles);
-    rango.dest_offset = quint64(posicion);
-    return ::ioctl(prueba, FICLONERANGE, &rango) == 0;
+    loff_t desde = 0;
+    loff_t hacia = posicion;
+    const ssize_t copiados = ::copy_file_range(fuente, &desde, prueba, &hacia, size_t(bloque), 0);
+    return copiados > 0 && compartidoEn(prueba, posicion, copiados);
 }
 
 } // namespace

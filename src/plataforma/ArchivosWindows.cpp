@@ -218,6 +218,7 @@ void detalle::cerrarLectura(qintptr descriptor) noexcept
 
 std::optional<ArchivoDeLectura> ArchivoDeLectura::abrir(const QString &ruta)
 {
+    anotarLectura(ruta);
     const std::wstring nombre = nativo(ruta);
     if (nombre.empty())
         return std::nullopt;
@@ -484,6 +485,26 @@ qint64 longitudDe(const QString &ruta)
     if (nombre.empty() || !::GetFileAttributesExW(nombre.c_str(), GetFileExInfoStandard, &datos))
         return -1;
     return qint64((quint64(datos.nFileSizeHigh) << 32) | datos.nFileSizeLow);
+}
+
+std::optional<EstadoDeArchivo> estadoDe(const QString &ruta)
+{
+    const std::wstring nombre = nativo(ruta);
+    WIN32_FILE_ATTRIBUTE_DATA datos {};
+    if (nombre.empty() || !::GetFileAttributesExW(nombre.c_str(), GetFileExInfoStandard, &datos)
+        || (datos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    const auto enNumero = [](const FILETIME &t) { return qint64((quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime); };
+    EstadoDeArchivo estado;
+    estado.tamanyo = qint64((quint64(datos.nFileSizeHigh) << 32) | datos.nFileSizeLow);
+    estado.modificado = enNumero(datos.ftLastWriteTime);
+    estado.cambiado = enNumero(datos.ftCreationTime);
+    // OneDrive and other cloud providers mark a file kept online only as
+    // to be recalled on access (or on open); older archivers mark it offline.
+    constexpr DWORD EnLaNube = 0x00400000 /* FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS */
+        | 0x00040000 /* FILE_ATTRIBUTE_RECALL_ON_OPEN */ | FILE_ATTRIBUTE_OFFLINE;
+    estado.sinDescargar = (datos.dwFileAttributes & EnLaNube) != 0;
+    return estado;
 }
 
 CabidaDelDestino cabidaDelDestino(const QString &destino)

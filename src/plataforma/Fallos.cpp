@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plataforma/Fallos.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <array>
 #include <vector>
 
@@ -22,12 +25,28 @@ std::vector<Plan> planes;
 std::function<void(Operacion, const QString &)> observador;
 std::function<void(const QString &, const QString &)> observadorDelSistema;
 std::array<int, CuantasOperaciones> llamadas {};
+// Read on the threads that read the parts.
+QMutex mutexDeLecturas;
+std::function<void(const QString &)> observadorDeLecturas;
 
 } // namespace
 
 namespace detalle {
 
 bool vigilando = false;
+std::atomic<bool> vigilandoLecturas {false};
+
+void anotarLectura(const QString &ruta)
+{
+    std::function<void(const QString &)> copia;
+    {
+        QMutexLocker bloqueo(&mutexDeLecturas);
+        copia = observadorDeLecturas;
+    }
+    // Called without the lock: the observer may hold the read up.
+    if (copia)
+        copia(ruta);
+}
 
 int revisarLlamada(Operacion operacion, const QString &ruta)
 {
@@ -68,8 +87,20 @@ void observarLlamadasAlSistema(std::function<void(const QString &, const QString
     detalle::vigilando = true;
 }
 
+void observarLecturas(std::function<void(const QString &)> nuevo)
+{
+    QMutexLocker bloqueo(&mutexDeLecturas);
+    observadorDeLecturas = std::move(nuevo);
+    detalle::vigilandoLecturas = true;
+}
+
 void quitarFallos()
 {
+    {
+        QMutexLocker bloqueo(&mutexDeLecturas);
+        observadorDeLecturas = nullptr;
+        detalle::vigilandoLecturas = false;
+    }
     detalle::vigilando = false;
     planes.clear();
     observador = nullptr;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
 
 // Planned failures of the file operations, for the tests: any call of any
@@ -43,9 +44,17 @@ void observarLlamadas(std::function<void(Operacion, const QString &ruta)> observ
 // file it is made on: a test writes down the system's own course of calls,
 // so that a call that disappears or is made twice is seen. Questions that
 // change nothing (a file's number or type) are left out. On Linux only
-// one is told: "renameat2", when a cancel has taken the destination's name
-// away from the file it is about to remove.
+// two are told: "renameat2", when a cancel has taken the destination's name
+// away from the file it is about to remove, and "O_TMPFILE", with a part,
+// when the room check asks the file system whether it would share that
+// part's blocks. The observer may be called on another thread than the
+// window's: the checks before a join run away from it.
 void observarLlamadasAlSistema(std::function<void(const QString &llamada, const QString &ruta)> observador);
+
+// Calls `observador` as a file is opened to read what it holds, with its
+// path, on the thread that reads it, which is not the window's: a test
+// counts the reads, or holds one up as a disk that does not answer would.
+void observarLecturas(std::function<void(const QString &ruta)> observador);
 
 // Forgets every plan, the observers and the counts.
 void quitarFallos();
@@ -55,6 +64,8 @@ QString nombreDe(Operacion operacion);
 
 namespace detalle {
 extern bool vigilando;
+extern std::atomic<bool> vigilandoLecturas;
+void anotarLectura(const QString &ruta);
 int revisarLlamada(Operacion operacion, const QString &ruta);
 void anotarLlamadaAlSistema(const char *llamada, const QString &ruta);
 } // namespace detalle
@@ -72,6 +83,14 @@ inline void anotarLlamadaAlSistema(const char *llamada, const QString &ruta)
 {
     if (Q_UNLIKELY(detalle::vigilando))
         detalle::anotarLlamadaAlSistema(llamada, ruta);
+}
+
+// Tells the observer of the reads, if any, of a file about to be opened
+// to read what it holds.
+inline void anotarLectura(const QString &ruta)
+{
+    if (Q_UNLIKELY(detalle::vigilandoLecturas.load(std::memory_order_relaxed)))
+        detalle::anotarLectura(ruta);
 }
 
 } // namespace plataforma
