@@ -10,6 +10,7 @@
 #include "plataforma/Fallos.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMutex>
@@ -30,6 +31,10 @@
 #include <memory>
 #include <optional>
 #include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using muestras::Modo;
 
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void partesDeUnFormatoNoPreguntan();
     void lasPartesSeLeenDeNuevoAlJuntar();
     void unaLecturaQueNoAcabaNoDetieneNada();
+    void unArchivoEnLaNubeNoSeDescargaParaDescribirlo();
     void clipsRealesComoLosVeElUsuario_data();
     void clipsRealesComoLosVeElUsuario();
 
@@ -448,6 +454,44 @@ void PruebaPartes::unaLecturaQueNoAcabaNoDetieneNada()
     QTRY_COMPARE(descriptoresEn(carpeta->path()), 0);
     ventanas = std::make_unique<Ventanas>();
     ventanas->form1.show();
+}
+
+void PruebaPartes::unArchivoEnLaNubeNoSeDescargaParaDescribirlo()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows only: its cloud files keep their bytes elsewhere until they are opened");
+#else
+    // A file kept online only is marked to be fetched when its bytes are
+    // read; an archived one, offline. Either is fetched whole by an open.
+    const QByteArray enLaNube = mp3(1, 44100);
+    const QString nube = ruta(QStringLiteral("nube.mp3"));
+    escribirArchivo(nube, enLaNube);
+    const std::wstring nativo = QDir::toNativeSeparators(nube).toStdWString();
+    QVERIFY(::SetFileAttributesW(nativo.c_str(), FILE_ATTRIBUTE_OFFLINE));
+    if ((::GetFileAttributesW(nativo.c_str()) & FILE_ATTRIBUTE_OFFLINE) == 0)
+        QSKIP("this system keeps no offline attribute (Wine takes it and never reports it)");
+    const auto sinMarca = qScopeGuard([&] { ::SetFileAttributesW(nativo.c_str(), FILE_ATTRIBUTE_NORMAL); });
+    QStringList leidas;
+    QMutex mutex;
+    plataforma::observarLecturas([&](const QString &leida) {
+        QMutexLocker bloqueo(&mutex);
+        leidas << QFileInfo(leida).fileName();
+    });
+    const auto sinObservar = qScopeGuard([] { plataforma::quitarFallos(); });
+
+    const QByteArray antes = listar({{"a.mp3", mp3(1, 44100)}});
+    QVERIFY(soltarEnLaLista({nube}, ventanas->form1).aceptadoAlSoltar);
+    esperarLecturas(ventanas->form1);
+    QCOMPARE(lista()->item(1)->toolTip(), visto(nube) + QStringLiteral("\nEn la nube, sin descargar: se leerá al juntar"));
+
+    // The join reads it when it gets there, as any other part.
+    const QString destino = ruta(QStringLiteral("destino.mp3"));
+    Respondedor respondedor;
+    ventanas->form1.Juntar(destino);
+    QCOMPARE(leidas, QStringList{"a.mp3"});
+    QVERIFY(respondedor.preguntas.isEmpty());
+    QCOMPARE(leerArchivo(destino), antes + enLaNube);
+#endif
 }
 
 void PruebaPartes::clipsRealesComoLosVeElUsuario_data()
