@@ -8,7 +8,13 @@
 //     entry says what it holds, and the longest the window went without
 //     handling its events meanwhile (a timer due every millisecond);
 //   tarviq_cabeceras --measure thread FILE...
-//     the same files read on the window's own thread instead, one by one.
+//     the same files read on the window's own thread instead, one by one;
+//   tarviq_cabeceras --measure join [--destination FILE] FILE...
+//     the files dropped on the list, then joined as the save dialog's
+//     button starts a join: the longest the window went without handling
+//     its events from there to the progress window or the question, once
+//     right after the drop, with the entries still being read, and once
+//     with every entry read.
 // For the cold figures the caller drops the caches first, or puts the
 // files on a slow disk. Prints a table, a row a line: what it is, a tab, the
 // figure. Figures only: nothing is asserted.
@@ -21,14 +27,18 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -138,6 +148,61 @@ void enElHiloDeLaVentana(const QStringList &archivos)
          conDecimales(vigia.mayorEsperaMs(), 1));
 }
 
+// The save dialog's button pressed: from there until the progress window
+// or the question shows, which ends the measure; the join is then
+// stopped (a "No", or a cancel at its first block), and the destination
+// removed.
+void juntar(Ventanas &ventanas, const QString &destino, const QString &cuando)
+{
+    QFile::remove(destino);
+    std::optional<VigiaDelBucle> vigia;
+    std::optional<Marca> inicio;
+    double esperaMs = -1;
+    double hastaMs = -1;
+    const auto medido = [&] {
+        if (esperaMs >= 0)
+            return;
+        esperaMs = vigia->mayorEsperaMs();
+        hastaMs = tiempoDesde(*inicio).pared * 1e3;
+    };
+    Respondedor respondedor;
+    respondedor.respuesta = Respondedor::Respuesta::No;
+    respondedor.alMostrar = medido;
+    QObject contexto;
+    QObject::connect(ventanas.progreso.BProgreso, &QProgressBar::valueChanged, &contexto, [&] {
+        medido();
+        Cancelado = true;
+    });
+    vigia.emplace();
+    inicio.emplace();
+    plataforma::proteger([&] { ventanas.form1.Juntar(destino); });
+    medido();
+    QFile::remove(destino);
+    const int partes = lista(&ventanas.form1)->count();
+    fila(QStringLiteral("join of %1 files, %2: until the progress window or the question (ms)").arg(partes).arg(cuando),
+         conDecimales(hastaMs, 1));
+    fila(QStringLiteral("join of %1 files, %2: longest wait of the window meanwhile (ms)").arg(partes).arg(cuando),
+         conDecimales(esperaMs, 1));
+}
+
+void juntarSoltados(const QStringList &archivos, const QString &destino)
+{
+    Ventanas ventanas;
+    ventanas.form1.show();
+    while (!ventanas.form1.windowHandle() || !ventanas.form1.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QList<QUrl> urls;
+    for (const QString &archivo : archivos)
+        urls << QUrl::fromLocalFile(archivo);
+    QMimeData datos;
+    datos.setUrls(urls);
+    QListWidget *const enLaLista = lista(&ventanas.form1);
+    soltar(ventanas.form1, enLaLista->mapTo(&ventanas.form1, enLaLista->rect().center()), datos);
+    juntar(ventanas, destino, QStringLiteral("right after the drop"));
+    esperarLecturas(ventanas.form1);
+    juntar(ventanas, destino, QStringLiteral("every entry read"));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -147,8 +212,10 @@ int main(int argc, char *argv[])
     QCommandLineParser opciones;
     opciones.addOption({QStringLiteral("rounds"), QStringLiteral("Rounds in the cache."), QStringLiteral("N"),
                         QStringLiteral("5")});
-    opciones.addOption({QStringLiteral("measure"), QStringLiteral("cache, drop or thread."), QStringLiteral("WHAT"),
-                        QStringLiteral("cache")});
+    opciones.addOption({QStringLiteral("measure"), QStringLiteral("cache, drop, thread or join."),
+                        QStringLiteral("WHAT"), QStringLiteral("cache")});
+    opciones.addOption({QStringLiteral("destination"), QStringLiteral("Where the join writes."), QStringLiteral("FILE"),
+                        QDir::temp().filePath(QStringLiteral("tarviq-cabeceras-unido.mpg"))});
     opciones.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The files to read."));
     opciones.process(aplicacion);
     const QStringList archivos = opciones.positionalArguments();
@@ -162,6 +229,8 @@ int main(int argc, char *argv[])
         soltados(archivos);
     else if (que == QLatin1String("thread"))
         enElHiloDeLaVentana(archivos);
+    else if (que == QLatin1String("join"))
+        juntarSoltados(archivos, opciones.value(QStringLiteral("destination")));
     else
         opciones.showHelp(2);
     return 0;

@@ -4,6 +4,7 @@
 #include "junta/Junta.h"
 #include "plataforma/Archivos.h"
 
+#include <QDir>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -60,9 +61,11 @@ struct LecturaDeFormatos::Compartido
         const std::optional<plataforma::EstadoDeArchivo> estado = plataforma::estadoDe(ruta);
         if (!estado)
             return {ruta, {}};
+        // The list writes paths with the system's separators, a drop with '/'.
+        const QString clave = QDir::fromNativeSeparators(ruta);
         {
             QMutexLocker bloqueo(&mutex);
-            const auto leida = leidas.constFind(ruta);
+            const auto leida = leidas.constFind(clave);
             if (leida != leidas.cend() && leida->estado == *estado)
                 return leida->parte;
         }
@@ -72,7 +75,7 @@ struct LecturaDeFormatos::Compartido
             parte.formato = formatoDe(ruta);
         if (parte.sinDescargar || parte.formato.clase != medios::Clase::Desconocida) {
             QMutexLocker bloqueo(&mutex);
-            leidas.insert(ruta, {*estado, parte});
+            leidas.insert(clave, {*estado, parte});
         }
         return parte;
     }

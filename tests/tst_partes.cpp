@@ -385,7 +385,7 @@ void PruebaPartes::unaLecturaQueNoAcabaNoDetieneNada()
     escribirArchivo(lenta, mp3(1, 44100, Modo::Conjunto, 192));
     const auto disco = std::make_shared<QSemaphore>();
     plataforma::observarLecturas([disco, lenta](const QString &leida) {
-        if (leida == lenta)
+        if (QDir::fromNativeSeparators(leida) == lenta)
             disco->acquire();
     });
     // However the test ends, the disk answers again and the stuck read ends.
