@@ -36,6 +36,21 @@ tono() { echo -f lavfi -i "sine=frequency=440:sample_rate=$1"; }
     codificar $(tono 22050) -t 3 -ac 1 -c:a libmp3lame -b:a 32k -write_xing 0 mono.mp3
     codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -q:a 4 vbr.mp3
 }
+# Program streams with each sound a DVD or a VCD carries, and none; and
+# transport streams, whole and split by size: the pieces after the first
+# start inside a packet.
+# shellcheck disable=SC2046
+{
+    codificar "${imagen[@]}" $(tono 44100) -t 3 -c:v mpeg2video -c:a mp2 -ac 2 -f vob sonido-mp2.mpg
+    codificar "${imagen[@]}" $(tono 48000) -t 3 -c:v mpeg2video -c:a ac3 -ac 6 -f vob sonido-ac3.mpg
+    codificar "${imagen[@]}" $(tono 48000) -t 3 -c:v mpeg2video -c:a pcm_dvd -ac 2 -f vob sonido-lpcm.mpg
+    codificar "${imagen[@]}" -t 3 -target pal-vcd -an sin-sonido.mpg
+    codificar "${imagen[@]}" $(tono 44100) -t 3 -c:v mpeg2video -c:a mp2 -f mpegts transporte188.ts
+    codificar "${imagen[@]}" $(tono 44100) -t 3 -c:v mpeg2video -c:a mp2 -f mpegts -mpegts_m2ts_mode 1 transporte192.m2ts
+}
+split -b 100000 -d --additional-suffix=.ts transporte188.ts trozo188-
+split -b 100000 -d --additional-suffix=.m2ts transporte192.m2ts trozo192-
+
 # Two MP3s joined as this program joins them: the first one's Info header
 # counts only its own frames.
 cat estereo.mp3 estereo.mp3 > unidos.mp3
@@ -57,6 +72,9 @@ describir estereo.mp3 a
 describir mono.mp3 a
 describir vbr.mp3 a
 describir unidos.mp3 a
+for clip in sonido-mp2.mpg sonido-ac3.mpg sonido-lpcm.mpg sin-sonido.mpg; do
+    describir "$clip" a
+done
 
 # tst_reloj: 3 s clips of each kind of program stream that "Corregir
 # duración" runs the clock on across, joined in the test.

@@ -30,6 +30,7 @@ Q_DECLARE_METATYPE(medios::Formato)
 Q_DECLARE_METATYPE(medios::Clase)
 Q_DECLARE_METATYPE(medios::Canales)
 Q_DECLARE_METATYPE(medios::Diferencia)
+Q_DECLARE_METATYPE(medios::CodecDeSonido)
 
 namespace medios {
 // Names in the failure messages, rather than numbers.
@@ -37,6 +38,11 @@ char *toString(Clase c)
 {
     static const char *const nombres[] = {"Desconocida", "Vacia", "NoMpeg", "Mp3",
                                           "FlujoDePrograma", "VideoElemental", "FlujoDeTransporte"};
+    return qstrdup(nombres[int(c)]);
+}
+char *toString(CodecDeSonido c)
+{
+    static const char *const nombres[] = {"Ninguno", "AudioMpeg", "Ac3", "Lpcm", "Otro"};
     return qstrdup(nombres[int(c)]);
 }
 char *toString(Diferencia d)
@@ -240,12 +246,16 @@ private Q_SLOTS:
     void flujoDePrograma();
     void otrasClases_data();
     void otrasClases();
+    void sonidoDelPrograma_data();
+    void sonidoDelPrograma();
     void entradasMalas_data();
     void entradasMalas();
     void diferencia_data();
     void diferencia();
     void mediosReales_data();
     void mediosReales();
+    void sonidoYTransporteReales_data();
+    void sonidoYTransporteReales();
 };
 
 void PruebaCabeceras::mp3_data()
@@ -526,6 +536,68 @@ void PruebaCabeceras::flujoDePrograma()
     QTEST(f.duracionEstimada, "estimada");
 }
 
+void PruebaCabeceras::sonidoDelPrograma_data()
+{
+    QTest::addColumn<QByteArray>("cargas");
+    QTest::addColumn<medios::CodecDeSonido>("codec");
+    QTest::addColumn<int>("frecuencia");
+    QTest::addColumn<int>("canales");
+    QTest::addColumn<int>("capa");
+
+    using medios::CodecDeSonido;
+    // Private stream 1's payloads: the substream, the frames that start in
+    // it, where the first starts (2 bytes), then the sound.
+    const auto privado = [](const char *cabecera, const QByteArray &sonido) {
+        return pes(0xBD, true, Segundo, hex(cabecera) + sonido);
+    };
+    // AC-3 sync frames: 0B 77, CRC, fscod and frmsizecod, bsid 8, then
+    // acmod, the fields some layouts have, and lfeon.
+    const auto ac3 = [](const char *campos) { return hex("0B 77 00 00") + hex(campos) + QByteArray(200, '\0'); };
+
+    QTest::newRow("sin sonido") << QByteArray() << CodecDeSonido::Ninguno << 0 << 0 << 0;
+    QTest::newRow("MPEG capa II") << pes(0xC0, true, Segundo, SonidoMp2) << CodecDeSonido::AudioMpeg << 48000 << 2 << 2;
+    // The first frame is confirmed by the next one, in the next packet.
+    const QByteArray mono = tramas("FF FD A4 C0", 576, 3);
+    QTest::newRow("MPEG capa II mono, en dos paquetes")
+        << pes(0xC0, true, Segundo, mono.left(300)) + pes(0xC0, true, std::nullopt, mono.mid(300))
+        << CodecDeSonido::AudioMpeg << 48000 << 1 << 2;
+    QTest::newRow("AC-3 5.1") << privado("80 01 00 01", ac3("0E 40 E1")) << CodecDeSonido::Ac3 << 48000 << 6 << 0;
+    // 2/0 has dsurmod before lfeon; 1/0 has nothing.
+    QTest::newRow("AC-3 estereo y LFE a 44100 Hz") << privado("80 01 00 01", ac3("4E 40 44")) << CodecDeSonido::Ac3
+                                                   << 44100 << 3 << 0;
+    QTest::newRow("AC-3 mono") << privado("81 01 00 01", ac3("0E 40 20")) << CodecDeSonido::Ac3 << 48000 << 1 << 0;
+    // A 0B 77 whose frame is not followed by another is no sync frame.
+    QTest::newRow("AC-3 tras un 0B 77 suelto") << privado("80 01 00 08", hex("00 11 22 0B 77") + ac3("0E 40 E1"))
+                                               << CodecDeSonido::Ac3 << 48000 << 6 << 0;
+    // DVD LPCM: emphasis and frame number, then quantisation, rate and
+    // channels less one.
+    QTest::newRow("LPCM 96 kHz estereo") << privado("A0 01 00 04 00 11 80", QByteArray(400, '\0'))
+                                         << CodecDeSonido::Lpcm << 96000 << 2 << 0;
+    QTest::newRow("LPCM 48 kHz 6 canales") << privado("A1 01 00 04 00 05 80", QByteArray(400, '\0'))
+                                           << CodecDeSonido::Lpcm << 48000 << 6 << 0;
+    // Subtitles are not sound: the first sound is the AC-3 after them.
+    QTest::newRow("subtitulos y AC-3") << privado("20 00 00 00", QByteArray(100, '\x11'))
+                                              + privado("80 01 00 01", ac3("0E 40 E1"))
+                                       << CodecDeSonido::Ac3 << 48000 << 6 << 0;
+    QTest::newRow("DTS") << privado("88 01 00 01", hex("7F FE 80 01") + QByteArray(300, '\0')) << CodecDeSonido::Otro
+                         << 0 << 0 << 0;
+}
+
+void PruebaCabeceras::sonidoDelPrograma()
+{
+    QFETCH(QByteArray, cargas);
+
+    const QByteArray datos = paqueteMpeg2(0) + pes(0xE0, true, Segundo, Secuencia720 + Extension + Gop + Imagen)
+        + paqueteMpeg2(3600) + cargas + paqueteMpeg2(7200) + pes(0xE0, true, Segundo + 3600, Imagen);
+    QVERIFY(semillas::guardar(datos));
+    const Formato f = leer(datos).formato;
+    QCOMPARE(f.clase, Clase::FlujoDePrograma);
+    QTEST(f.video.sonido.codec, "codec");
+    QTEST(f.video.sonido.frecuenciaHz, "frecuencia");
+    QTEST(f.video.sonido.canales, "canales");
+    QTEST(f.video.sonido.capa, "capa");
+}
+
 void PruebaCabeceras::otrasClases_data()
 {
     QTest::addColumn<QByteArray>("datos");
@@ -541,6 +613,16 @@ void PruebaCabeceras::otrasClases_data()
     QTest::newRow("transporte de 188") << paquete.repeated(6) << Clase::FlujoDeTransporte << 188 << 0 << 0 << 0 << 0.0;
     QTest::newRow("transporte de 192") << (hex("00 01 E2 40") + paquete).repeated(6) << Clase::FlujoDeTransporte << 192
                                        << 0 << 0 << 0 << 0.0;
+    // 16 bytes of Reed-Solomon parity after each packet.
+    QTest::newRow("transporte de 204") << (paquete + QByteArray(16, '\x47')).repeated(6) << Clase::FlujoDeTransporte
+                                       << 204 << 0 << 0 << 0 << 0.0;
+    // A later piece of a stream split by size starts inside a packet.
+    QTest::newRow("trozo de transporte de 188") << paquete.repeated(7).mid(100) << Clase::FlujoDeTransporte << 188 << 0
+                                                << 0 << 0 << 0.0;
+    QTest::newRow("trozo de transporte de 192") << (hex("00 01 E2 40") + paquete).repeated(7).mid(191)
+                                                << Clase::FlujoDeTransporte << 192 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("trozo de transporte de 204") << (paquete + QByteArray(16, '\0')).repeated(7).mid(1)
+                                                << Clase::FlujoDeTransporte << 204 << 0 << 0 << 0 << 0.0;
     QTest::newRow("video MPEG-1 sin contenedor") << Secuencia352 + Gop + Imagen << Clase::VideoElemental << 0 << 1
                                                  << 352 << 288 << 25.0;
     QTest::newRow("video MPEG-2 sin contenedor") << Secuencia720x480 + Extension + Gop + Imagen
@@ -847,6 +929,57 @@ void PruebaCabeceras::mediosReales()
     QVERIFY2(qAbs(f.duracion - duracion) <= unaTrama,
              qPrintable(QStringLiteral("%1 s read, ffprobe %2 s").arg(f.duracion, 0, 'f', 6).arg(duracion, 0, 'f', 6)));
     qInfo("%s: %.6f s, ffprobe %.6f s", qPrintable(clip), f.duracion, duracion);
+}
+
+void PruebaCabeceras::sonidoYTransporteReales_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<Clase>("clase");
+    QTest::addColumn<int>("paqueteTs");
+    QTest::addColumn<medios::CodecDeSonido>("codec");
+
+    using medios::CodecDeSonido;
+    QTest::newRow("VOB, MPEG capa II") << "sonido-mp2.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::AudioMpeg;
+    QTest::newRow("VOB, AC-3 5.1") << "sonido-ac3.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Ac3;
+    QTest::newRow("VOB, LPCM") << "sonido-lpcm.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Lpcm;
+    QTest::newRow("VCD sin sonido") << "sin-sonido.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Ninguno;
+    QTest::newRow("transporte de 188") << "transporte188.ts" << Clase::FlujoDeTransporte << 188 << CodecDeSonido::Ninguno;
+    QTest::newRow("M2TS") << "transporte192.m2ts" << Clase::FlujoDeTransporte << 192 << CodecDeSonido::Ninguno;
+    QTest::newRow("segundo trozo de transporte de 188") << "trozo188-01.ts" << Clase::FlujoDeTransporte << 188
+                                                        << CodecDeSonido::Ninguno;
+    QTest::newRow("segundo trozo de M2TS") << "trozo192-01.m2ts" << Clase::FlujoDeTransporte << 192
+                                           << CodecDeSonido::Ninguno;
+}
+
+// Program streams' sound as ffprobe reads it, and transport streams whole
+// and split by size.
+void PruebaCabeceras::sonidoYTransporteReales()
+{
+    QFETCH(QString, clip);
+    QFETCH(medios::CodecDeSonido, codec);
+
+    const QString sinClips = medios_reales::porQueNoHay();
+    if (!sinClips.isEmpty())
+        QSKIP(qPrintable(sinClips));
+    QFile archivo(medios_reales::carpeta().filePath(clip));
+    QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
+    FuenteDeQFile fuente(archivo);
+    const Formato f = medios::leerFormato(fuente);
+    QTEST(f.clase, "clase");
+    QTEST(f.paqueteTs, "paqueteTs");
+    if (f.clase != Clase::FlujoDePrograma)
+        return;
+    const QMap<QString, QString> ffprobe = medios_reales::cifrasDe(clip);
+    QVERIFY2(!ffprobe.isEmpty(), qPrintable(clip + ": no figures of ffprobe's beside it"));
+    QCOMPARE(f.video.sonido.codec, codec);
+    static const QMap<medios::CodecDeSonido, QString> nombres = {{medios::CodecDeSonido::AudioMpeg, "mp2"},
+                                                                 {medios::CodecDeSonido::Ac3, "ac3"},
+                                                                 {medios::CodecDeSonido::Lpcm, "pcm_dvd"}};
+    QCOMPARE(ffprobe.value("codec_name"), nombres.value(codec));
+    if (codec != medios::CodecDeSonido::Ninguno) {
+        QCOMPARE(f.video.sonido.frecuenciaHz, ffprobe.value("sample_rate").toInt());
+        QCOMPARE(f.video.sonido.canales, ffprobe.value("channels").toInt());
+    }
 }
 
 QTEST_GUILESS_MAIN(PruebaCabeceras)

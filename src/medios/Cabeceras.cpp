@@ -44,8 +44,11 @@ constexpr std::size_t VentanaFinal = 32 * 1024;
 static_assert(VentanaInicial + VentanaTrasEtiqueta + VentanaFinal <= MaximoLeido);
 
 // A transport stream is taken for one with this many packets in a row:
-// 0x47 is common enough anywhere to prove nothing once or twice.
+// 0x47 is common enough anywhere to prove nothing once or twice. Up to
+// twice as many are counted, so that the packet size with the longest
+// run wins where two sizes fit a few.
 constexpr int PaquetesTsSeguidos = 5;
+constexpr int PaquetesTsContados = 2 * PaquetesTsSeguidos;
 
 constexpr std::int64_t VueltaScr = Vuelta33 * 300; // the SCR with MPEG-2's extension, at 27 MHz
 constexpr double Reloj27M = 27e6;
@@ -309,7 +312,27 @@ struct Recorrido
     double finDeMarcas = 0;
     std::uint64_t primerAudio = 0; // payload of the first MPEG audio packet
     std::uint64_t finPrimerAudio = 0;
+    // The payloads of the first sound packets, any stream: the sound is
+    // told from the first stream's.
+    struct CargaDeSonido
+    {
+        unsigned char flujo = 0;
+        unsigned char subflujo = 0; // private stream 1's
+        std::uint64_t desde = 0;
+        std::uint64_t hasta = 0;
+    };
+    std::vector<CargaDeSonido> sonido;
 };
+
+// Streams that carry sound: MPEG audio, and private stream 1 but for a
+// DVD's subtitles (substreams 0x20-0x3F).
+bool esSonido(unsigned char flujo, unsigned char subflujo)
+{
+    if (flujo >= 0xC0 && flujo <= 0xDF)
+        return true;
+    return flujo == 0xBD && !(subflujo >= 0x20 && subflujo <= 0x3F);
+}
+constexpr std::size_t CargasDeSonido = 8;
 
 // Walks a window pack by pack and packet by packet, each found at the
 // length the one before gives, and starts over at the next start code when
@@ -358,6 +381,10 @@ Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
                 r.primerAudio = pes->carga;
                 r.finPrimerAudio = fin;
             }
+            if (const unsigned char *c = t.get(pes->carga, 1);
+                c && pes->carga < fin && r.sonido.size() < CargasDeSonido && esSonido(pes->flujo, c[0]))
+                r.sonido.push_back({pes->flujo, pes->flujo == 0xBD ? c[0] : (unsigned char)0, pes->carga,
+                                    std::min(fin, t.fin())});
             p = fin;
         } else {
             p = t.siguienteCodigo(p + 3);
@@ -402,6 +429,115 @@ double duracionDeTramaDeAudio(const Tramo &t, const Recorrido &r)
     return trama ? trama->trama.muestras * Reloj90k / trama->trama.frecuenciaHz : 0;
 }
 
+// The payloads of the first sound stream's packets in the walk, one after
+// the other, each from `salto` bytes in (private stream 1's own header).
+Tramo cargasDelPrimerSonido(const Tramo &t, const Recorrido &r, std::uint64_t salto)
+{
+    std::vector<unsigned char> bytes;
+    const Recorrido::CargaDeSonido &primera = r.sonido.front();
+    for (const auto &c : r.sonido) {
+        if (c.flujo != primera.flujo || c.subflujo != primera.subflujo || c.desde + salto >= c.hasta)
+            continue;
+        const std::size_t n = static_cast<std::size_t>(c.hasta - c.desde - salto);
+        if (const unsigned char *b = t.get(c.desde + salto, n))
+            bytes.insert(bytes.end(), b, b + n);
+    }
+    return Tramo(std::move(bytes), 0);
+}
+
+// The length in bytes of an AC-3 sync frame of `fscod` and `frmsizecod`:
+// 1536 samples at the code's bitrate, in 16-bit words, and at 44.1 kHz a
+// word of padding in every other code.
+std::uint64_t longitudAc3(int fscod, int frmsizecod)
+{
+    static constexpr std::array<int, 19> Kbits = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
+    const int kbits = Kbits[std::size_t(frmsizecod / 2)];
+    static constexpr std::array<int, 3> Frecuencias = {48000, 44100, 32000};
+    const std::uint64_t palabras = std::uint64_t(kbits) * 1000 * 1536 / 16 / std::uint64_t(Frecuencias[std::size_t(fscod)])
+        + (fscod == 1 ? std::uint64_t(frmsizecod & 1) : 0);
+    return 2 * palabras;
+}
+
+// An AC-3 sync frame's rate and channels at `p`: fscod, and acmod's
+// channels with the LFE one when lfeon is set. lfeon follows a few fields
+// that only some channel layouts have. 0B 77 turns up in any payload: the
+// frame is taken when the next one starts where its length says, or the
+// bytes end before.
+std::optional<Sonido> leerAc3(const Tramo &t, std::uint64_t p)
+{
+    const unsigned char *b = t.get(p, 8);
+    if (!b || b[0] != 0x0B || b[1] != 0x77)
+        return std::nullopt;
+    const int fscod = b[4] >> 6;
+    const int frmsizecod = b[4] & 0x3F;
+    const int bsid = b[5] >> 3;
+    if (fscod == 3 || frmsizecod >= 38 || bsid > 10)
+        return std::nullopt;
+    if (const unsigned char *siguiente = t.get(p + longitudAc3(fscod, frmsizecod), 2);
+        siguiente && (siguiente[0] != 0x0B || siguiente[1] != 0x77))
+        return std::nullopt;
+    static constexpr std::array<int, 3> Frecuencias = {48000, 44100, 32000};
+    static constexpr std::array<int, 8> CanalesDeAcmod = {2, 1, 2, 3, 3, 4, 4, 5};
+    const int acmod = b[6] >> 5;
+    int bit = 3; // bits of b[6] after acmod
+    if ((acmod & 1) != 0 && acmod != 1)
+        bit += 2; // cmixlev
+    if ((acmod & 4) != 0)
+        bit += 2; // surmixlev
+    if (acmod == 2)
+        bit += 2; // dsurmod
+    const std::uint16_t siguientes = std::uint16_t(b[6] << 8 | b[7]);
+    const bool lfe = (siguientes >> (15 - bit)) & 1;
+    Sonido s;
+    s.codec = CodecDeSonido::Ac3;
+    s.frecuenciaHz = Frecuencias[std::size_t(fscod)];
+    s.canales = CanalesDeAcmod[std::size_t(acmod)] + (lfe ? 1 : 0);
+    return s;
+}
+
+// What the first sound stream of the walk is: MPEG audio from its first
+// confirmed frame; AC-3 from its first sync frame; a DVD's LPCM from the
+// header each of its packets has after the substream's 4 bytes: the rate
+// (48 or 96 kHz on a DVD) and the channels less one.
+Sonido leerSonido(const Tramo &t, const Recorrido &r)
+{
+    Sonido s;
+    if (r.sonido.empty())
+        return s;
+    const Recorrido::CargaDeSonido &primera = r.sonido.front();
+    if (primera.flujo != 0xBD) {
+        s.codec = CodecDeSonido::AudioMpeg;
+        const Tramo carga = cargasDelPrimerSonido(t, r, 0);
+        if (const auto trama = buscarPrimeraTrama(carga, 0, carga.fin())) {
+            s.frecuenciaHz = trama->trama.frecuenciaHz;
+            s.canales = trama->trama.canales == Canales::Mono ? 1 : 2;
+            s.capa = trama->trama.capa;
+        }
+        return s;
+    }
+    if (esSubflujoAc3(primera.subflujo)) {
+        s.codec = CodecDeSonido::Ac3;
+        const Tramo carga = cargasDelPrimerSonido(t, r, 4);
+        for (std::uint64_t p = 0; p + 8 <= carga.fin(); ++p) {
+            if (const auto ac3 = leerAc3(carga, p))
+                return *ac3;
+        }
+        return s;
+    }
+    if (primera.subflujo >= 0xA0 && primera.subflujo <= 0xA7) {
+        s.codec = CodecDeSonido::Lpcm;
+        if (const unsigned char *b = t.get(primera.desde, 7); b && primera.desde + 7 <= primera.hasta) {
+            static constexpr std::array<int, 4> Frecuencias = {48000, 96000, 44100, 32000};
+            s.frecuenciaHz = Frecuencias[std::size_t((b[5] >> 4) & 3)];
+            s.canales = (b[5] & 7) + 1;
+        }
+        return s;
+    }
+    s.codec = CodecDeSonido::Otro;
+    return s;
+}
+
 bool terminaEnFin(const Tramo &final, std::uint64_t tamanyo)
 {
     return tamanyo >= 4 && final.fin() == tamanyo && esCodigo(final.get(tamanyo - 4, 4), 0xB9);
@@ -409,20 +545,32 @@ bool terminaEnFin(const Tramo &final, std::uint64_t tamanyo)
 
 // ---- the kinds, one by one ----
 
+// The sync byte 0x47 at the stride of a packet size, from any start in
+// the first packet: a piece of a stream split by size starts anywhere in
+// a packet. 192-byte packets (M2TS) have a time code before the sync
+// byte, 204-byte ones parity after the packet; either way the sync bytes
+// are a packet apart.
 std::optional<int> flujoDeTransporte(const Tramo &t)
 {
-    for (const int paquete : {188, 192}) {
-        const std::uint64_t primero = t.inicio() + (paquete == 192 ? 4 : 0);
-        int seguidos = 0;
-        for (; seguidos < PaquetesTsSeguidos; ++seguidos) {
-            const unsigned char *b = t.get(primero + std::uint64_t(seguidos) * paquete, 1);
-            if (!b || b[0] != 0x47)
-                break;
+    int mejor = 0;
+    int paqueteMejor = 0;
+    for (const int paquete : {188, 192, 204}) {
+        for (int desde = 0; desde < paquete; ++desde) {
+            int seguidos = 0;
+            for (; seguidos < PaquetesTsContados; ++seguidos) {
+                const unsigned char *b = t.get(t.inicio() + std::uint64_t(desde + seguidos * paquete), 1);
+                if (!b || b[0] != 0x47)
+                    break;
+            }
+            if (seguidos > mejor) {
+                mejor = seguidos;
+                paqueteMejor = paquete;
+            }
         }
-        if (seguidos == PaquetesTsSeguidos)
-            return paquete;
     }
-    return std::nullopt;
+    if (mejor < PaquetesTsSeguidos)
+        return std::nullopt;
+    return paqueteMejor;
 }
 
 bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tamanyo, Formato &f)
@@ -436,6 +584,7 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     if (const auto s = buscarSecuencia(inicio))
         ponerSecuencia(v, *s);
     v.terminaEnFin = terminaEnFin(final, tamanyo);
+    v.sonido = leerSonido(inicio, r);
 
     // The end's stamps, now that a frame's duration is known.
     const double duracionVideo = v.imagenesPorSegundo > 0 ? Reloj90k / v.imagenesPorSegundo : 0;

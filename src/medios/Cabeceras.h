@@ -83,7 +83,8 @@ struct Sonido
 {
     CodecDeSonido codec = CodecDeSonido::Ninguno;
     int frecuenciaHz = 0; // 0 unknown
-    int canales = 0; // 0 unknown
+    int canales = 0; // 0 unknown; AC-3's LFE channel counted
+    int capa = 0; // AudioMpeg: 1, 2 or 3; 0 unknown
 };
 
 struct Video
