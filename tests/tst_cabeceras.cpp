@@ -556,18 +556,22 @@ void PruebaCabeceras::flujoDePrograma_data()
     // Two VCDs joined end to end, each with its clocks from 0: the end's
     // stamps are the second's alone, fewer seconds than the bytes take at
     // the mux rate. Those bytes at that rate are the length.
-    const double unVcd = (59 * 1186 + 3600) / 90000.0;
-    QTest::newRow("un VCD") << vcd(0, 60) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0 << 59 * 1186 / 90000.0
+    const double unVcd = (24 * 1186 + 3600) / 90000.0;
+    QTest::newRow("un VCD") << vcd(0, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0 << 24 * 1186 / 90000.0
                             << unVcd << false;
-    QTest::newRow("dos VCD unidos") << vcd(0, 60) + vcd(0, 60) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0
-                                    << 59 * 1186 / 90000.0 << 2 * 60 * 2324 / 176400.0 << true;
+    QTest::newRow("dos VCD unidos") << vcd(0, 25) + vcd(0, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0
+                                    << 24 * 1186 / 90000.0 << 2 * 25 * 2324 / 176400.0 << true;
     // The second's clocks behind the first's: no wrap, a restart.
     QTest::newRow("VCD unido tras uno que empieza mas tarde")
-        << vcd(10 * Segundo, 60) + vcd(0, 60) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 10.0
-        << 59 * 1186 / 90000.0 << 2 * 60 * 2324 / 176400.0 << true;
+        << vcd(10 * Segundo, 25) + vcd(0, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 10.0
+        << 24 * 1186 / 90000.0 << 2 * 25 * 2324 / 176400.0 << true;
+    // A mux rate that the packs' own SCRs outrun says nothing of the bytes.
+    QTest::newRow("VCD que dice 50 bytes por segundo")
+        << vcd(0, 25).replace(hex("80 1B 91"), hex("80 00 03")) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0
+        << 24 * 1186 / 90000.0 << unVcd << false;
     QTest::newRow("VCD cuyos relojes dan la vuelta")
-        << vcd(Vuelta - Segundo / 4, 60) << 1 << 1 << 352 << 288 << 25.0 << 1 << false
-        << (Vuelta - Segundo / 4) / 90000.0 << (59 * 1186 - Segundo / 4) / 90000.0 << unVcd << false;
+        << vcd(Vuelta - Segundo / 4, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false
+        << (Vuelta - Segundo / 4) / 90000.0 << (24 * 1186 - Segundo / 4) / 90000.0 << unVcd << false;
     // Bigger than the windows: the last pack and stamps come from the end,
     // a megabyte on, and the middle is never read.
     {

@@ -310,6 +310,8 @@ struct Recorrido
     int mpeg = 0; // of the first pack
     std::optional<Paquete> primerPaquete;
     std::optional<Paquete> ultimoPaquete;
+    std::uint64_t dondePrimerPaquete = 0;
+    std::uint64_t dondeUltimoPaquete = 0;
     // Time stamps, in 90 kHz ticks from the first one seen, 33-bit wrap
     // undone: the earliest start and the latest end of a frame.
     std::optional<std::int64_t> referencia;
@@ -365,8 +367,10 @@ Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
             if (!r.primerPaquete) {
                 r.primerPaquete = paquete;
                 r.mpeg = paquete->mpeg;
+                r.dondePrimerPaquete = p;
             }
             r.ultimoPaquete = paquete;
+            r.dondeUltimoPaquete = p;
             p += paquete->longitud;
         } else if (const auto pes = leerPes(t, p)) {
             // Counted, and its stamp kept, only when it ends where another
@@ -619,8 +623,15 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     // than its bytes take at the mux rate its first pack declares, the
     // most a decoder is fed. Then the bytes at that rate are the length,
     // as an estimate: streams muxed at a constant rate (VCD) come close.
+    // A rate the start's own packs exceed is not believed.
     const std::uint32_t muxRate = principio.primerPaquete ? principio.primerPaquete->muxRate : 0;
-    const double porBytes = muxRate > 0 ? double(tamanyo) / (muxRate * 50.0) : -1;
+    bool creible = muxRate > 0;
+    if (creible && principio.paquetes >= 2) {
+        const std::int64_t scr = principio.ultimoPaquete->scr - principio.primerPaquete->scr;
+        const double bytes = double(principio.dondeUltimoPaquete - principio.dondePrimerPaquete);
+        creible = scr > 0 && bytes / (double(scr) / Reloj27M) <= 1.1 * muxRate * 50.0;
+    }
+    const double porBytes = creible ? double(tamanyo) / (muxRate * 50.0) : -1;
     const auto reiniciado = [&](double segundos, bool detras) {
         if (!detras && segundos >= 0.9 * porBytes)
             return false;
@@ -776,8 +787,7 @@ bool mp3(const Tramo &t, std::uint64_t desde, const Tramo &final, std::uint64_t 
             const Cadena alFinal = encadenar(final, ultima->posicion, trama, 0, finAudio);
             vistas.tramas += alFinal.tramas;
             vistas.bytes += alFinal.bytes;
-            vistas.variable = vistas.variable || alFinal.variable || alFinal.tramas == 0
-                || ultima->trama.kbits != trama.kbits;
+            vistas.variable = vistas.variable || alFinal.variable || ultima->trama.kbits != trama.kbits;
         }
     }
     if (vistas.variable && vistas.tramas != 0)
