@@ -86,6 +86,39 @@ QString tamanyoDeImagen(const medios::Video &video)
     return QStringLiteral("%1×%2").arg(video.ancho).arg(video.alto);
 }
 
+// "sonido MPEG capa II estéreo a 44.100 Hz", "sonido AC-3 de 6 canales a
+// 48.000 Hz", "sin sonido": no commas inside, as it is one item of the line.
+QString sonidoDelVideo(const medios::Sonido &sonido)
+{
+    QString texto;
+    switch (sonido.codec) {
+    case medios::CodecDeSonido::Ninguno:
+        return QStringLiteral("sin sonido");
+    case medios::CodecDeSonido::AudioMpeg:
+        texto = QStringLiteral("sonido MPEG");
+        if (sonido.capa)
+            texto += QLatin1Char(' ') + capa(sonido.capa);
+        break;
+    case medios::CodecDeSonido::Ac3:
+        texto = QStringLiteral("sonido AC-3");
+        break;
+    case medios::CodecDeSonido::Lpcm:
+        texto = QStringLiteral("sonido LPCM");
+        break;
+    case medios::CodecDeSonido::Otro:
+        return QStringLiteral("sonido de otro tipo");
+    }
+    if (sonido.canales == 1)
+        texto += QStringLiteral(" mono");
+    else if (sonido.canales == 2)
+        texto += QStringLiteral(" estéreo");
+    else if (sonido.canales > 2)
+        texto += QStringLiteral(" de %1 canales").arg(sonido.canales);
+    if (sonido.frecuenciaHz > 0)
+        texto += QStringLiteral(" a %1 Hz").arg(conMiles(sonido.frecuenciaHz));
+    return texto;
+}
+
 // The video's own MPEG, or, before its first sequence header, the pack's.
 int mpegDelVideo(const medios::Video &video)
 {
@@ -108,6 +141,8 @@ QString descripcionDelVideo(const Formato &formato)
     } else {
         partes << QStringLiteral("Flujo de programa MPEG-%1").arg(video.mpegDelContenedor);
     }
+    if (formato.clase == Clase::FlujoDePrograma)
+        partes << sonidoDelVideo(video.sonido);
     partes << duracion(formato);
     partes.removeAll(QString());
     return partes.join(QStringLiteral(", "));
@@ -230,8 +265,10 @@ QString descripcionDe(const Formato &formato)
     case Clase::VideoElemental:
         return descripcionDelVideo(formato);
     case Clase::FlujoDeTransporte:
-        return formato.paqueteTs == 192 ? QStringLiteral("Flujo de transporte MPEG, paquetes de 192 bytes")
-                                        : QStringLiteral("Flujo de transporte MPEG");
+        // 188 bytes is the size most players know; the others are told.
+        if (formato.paqueteTs == 192 || formato.paqueteTs == 204)
+            return QStringLiteral("Flujo de transporte MPEG, paquetes de %1 bytes").arg(formato.paqueteTs);
+        return QStringLiteral("Flujo de transporte MPEG");
     }
     return {};
 }

@@ -44,11 +44,12 @@ inline QString porQueNoHay()
 #endif
 }
 
-// ffprobe's figures for `clip`, by name (duration, width, sample_rate...).
+// ffprobe's figures for `clip` (a path under the folder), by name (duration, width, sample_rate...).
 inline QMap<QString, QString> cifrasDe(const QString &clip)
 {
     QMap<QString, QString> cifras;
-    QFile archivo(carpeta().filePath(QFileInfo(clip).completeBaseName() + ".txt"));
+    const QFileInfo nombre(clip);
+    QFile archivo(carpeta().filePath(nombre.path() + '/' + nombre.completeBaseName() + ".txt"));
     if (!archivo.open(QIODevice::ReadOnly))
         return cifras;
     for (const QByteArray &linea : archivo.readAll().split('\n')) {

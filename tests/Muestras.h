@@ -193,8 +193,8 @@ inline QByteArray programa(const Programa &p)
     return datos;
 }
 
-// `paquetes` transport packets of `tamanyo` bytes (188, or 192 with the
-// time code first).
+// `paquetes` transport packets of `tamanyo` bytes (188, 192 with the
+// time code first, or 204 with parity after).
 inline QByteArray transporte(int tamanyo = 188, int paquetes = 40)
 {
     QByteArray datos;
@@ -202,6 +202,8 @@ inline QByteArray transporte(int tamanyo = 188, int paquetes = 40)
         if (tamanyo == 192)
             datos += QByteArray(4, char(i));
         datos += QByteArray("\x47\x01\x00", 3) + char(0x10 | (i & 0x0F)) + QByteArray(184, char(0xFF));
+        if (tamanyo == 204)
+            datos += QByteArray(16, char(i));
     }
     return datos;
 }

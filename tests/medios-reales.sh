@@ -36,6 +36,37 @@ tono() { echo -f lavfi -i "sine=frequency=440:sample_rate=$1"; }
     codificar $(tono 22050) -t 3 -ac 1 -c:a libmp3lame -b:a 32k -write_xing 0 mono.mp3
     codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -q:a 4 vbr.mp3
 }
+# Program streams with each sound a DVD or a VCD carries, and none; and
+# transport streams, whole and split by size: the pieces after the first
+# start inside a packet.
+# shellcheck disable=SC2046
+{
+    codificar "${imagen[@]}" $(tono 44100) -t 3 -c:v mpeg2video -c:a mp2 -ac 2 -f vob sonido-mp2.mpg
+    codificar "${imagen[@]}" $(tono 48000) -t 3 -c:v mpeg2video -c:a ac3 -ac 6 -f vob sonido-ac3.mpg
+    codificar "${imagen[@]}" $(tono 48000) -t 3 -c:v mpeg2video -c:a pcm_dvd -ac 2 -f vob sonido-lpcm.mpg
+    codificar "${imagen[@]}" -t 3 -target pal-vcd -an sin-sonido.mpg
+    codificar "${imagen[@]}" $(tono 44100) -t 3 -c:v mpeg2video -c:a mp2 -f mpegts transporte188.ts
+    codificar "${imagen[@]}" $(tono 44100) -t 3 -c:v mpeg2video -c:a mp2 -f mpegts -mpegts_m2ts_mode 1 transporte192.m2ts
+}
+split -b 100000 -d --additional-suffix=.ts transporte188.ts trozo188-
+split -b 100000 -d --additional-suffix=.m2ts transporte192.m2ts trozo192-
+# Bare MPEG-2 video, a sequence header every 6 pictures, split the same way.
+codificar "${imagen[@]}" -t 3 -c:v mpeg2video -b:v 1M -g 6 -f mpeg2video elemental.m2v
+split -b 200000 -d --additional-suffix=.m2v elemental.m2v elemental-
+# Two VCDs joined as this program joins them: the second starts its clocks over.
+cat vcd.mpg vcd.mpg > dos-vcd.mpg
+
+# MP3s as ffmpeg writes them: its Info frame is stereo and, at low
+# bitrates, of a higher one than the sound's; VBR with no header to count
+# the frames; the first frame after 40000 zeros; a WAV of MP3 frames.
+# shellcheck disable=SC2046
+{
+    codificar $(tono 22050) -t 3 -ac 1 -c:a libmp3lame -b:a 16k bajo.mp3
+    codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -q:a 4 -write_xing 0 vbr-sin-xing.mp3
+    codificar $(tono 44100) -t 3 -ac 2 -c:a libmp3lame -b:a 128k -f wav wav-mp3.wav
+}
+{ head -c 40000 /dev/zero; cat estereo.mp3; } > tras-ceros.mp3
+
 # Two MP3s joined as this program joins them: the first one's Info header
 # counts only its own frames.
 cat estereo.mp3 estereo.mp3 > unidos.mp3
@@ -57,6 +88,15 @@ describir estereo.mp3 a
 describir mono.mp3 a
 describir vbr.mp3 a
 describir unidos.mp3 a
+for clip in sonido-mp2.mpg sonido-ac3.mpg sonido-lpcm.mpg sin-sonido.mpg bajo.mp3 tras-ceros.mp3 wav-mp3.wav; do
+    describir "$clip" a
+done
+describir elemental-01.m2v v
+describir vbr-sin-xing.mp3 a
+# Its frames, counted by decoding them: with no header, ffprobe's own
+# duration is an estimate.
+ffprobe -v error -count_frames -select_streams a:0 -show_entries stream=nb_read_frames \
+    -of default=noprint_wrappers=1 vbr-sin-xing.mp3 >> vbr-sin-xing.txt
 
 # tst_reloj: 3 s clips of each kind of program stream that "Corregir
 # duración" runs the clock on across, joined in the test.
@@ -93,6 +133,7 @@ mkdir duracion-mp3
     mp3 -b 128 tono44100.wav cbr.mp3 # with an Info header
     mp3 --abr 96 tono44100.wav abr.mp3 # lame makes it 32 kHz
     mp3 -p -V 4 tono44100.wav crc.mp3
+    describir crc.mp3 a
     mp3 -V 4 --tt Tarviq --add-id3v2 tono44100.wav id3.mp3 # ID3v2 and ID3v1
     mp3 -V 4 --tt Tarviq --id3v1-only tono44100.wav id3v1.mp3
     mp3 -V 6 tono22050.wav mono.mp3 # MPEG-2, one channel

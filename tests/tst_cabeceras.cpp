@@ -30,6 +30,7 @@ Q_DECLARE_METATYPE(medios::Formato)
 Q_DECLARE_METATYPE(medios::Clase)
 Q_DECLARE_METATYPE(medios::Canales)
 Q_DECLARE_METATYPE(medios::Diferencia)
+Q_DECLARE_METATYPE(medios::CodecDeSonido)
 
 namespace medios {
 // Names in the failure messages, rather than numbers.
@@ -37,6 +38,11 @@ char *toString(Clase c)
 {
     static const char *const nombres[] = {"Desconocida", "Vacia", "NoMpeg", "Mp3",
                                           "FlujoDePrograma", "VideoElemental", "FlujoDeTransporte"};
+    return qstrdup(nombres[int(c)]);
+}
+char *toString(CodecDeSonido c)
+{
+    static const char *const nombres[] = {"Ninguno", "AudioMpeg", "Ac3", "Lpcm", "Otro"};
     return qstrdup(nombres[int(c)]);
 }
 char *toString(Diferencia d)
@@ -172,6 +178,31 @@ QByteArray programa(bool mpeg2, const QByteArray &video, qint64 scr, std::option
 
 const QByteArray Fin = hex("00 00 01 B9");
 
+// `paquetes` packs of 2324 bytes as a VCD has them, each with a PES packet
+// of pictures stamped half a second after its SCR. Their SCRs go up as the
+// bytes do at the mux rate the pack headers declare (3528 * 50 bytes a
+// second): 1186 ticks a pack.
+QByteArray vcd(qint64 scr, int paquetes)
+{
+    QByteArray b;
+    for (int i = 0; i < paquetes; ++i) {
+        const qint64 s = scr + i * 1186;
+        QByteArray carga = i == 0 ? Secuencia352 + Gop + Imagen : QByteArray();
+        carga += QByteArray(2324 - 12 - 6 - 5 - carga.size(), '\x55');
+        b += paqueteMpeg1(s) + pes(0xE0, false, s + Segundo / 2, carga);
+    }
+    return b;
+}
+
+// A WAV's header with MPEG audio in it (format 0x55, layer III, or 0x50),
+// or PCM (1), as ffmpeg writes it: "fmt ", then "data".
+QByteArray wav(const char *formato)
+{
+    return QByteArray("RIFF\x00\x00\x00\x00WAVEfmt \x1E\x00\x00\x00", 20) + hex(formato)
+        + hex("02 00 44 AC 00 00 80 3E 00 00 01 00 00 00 0C 00 01 00 02 00 00 00 A1 01 01 00 71 05")
+        + QByteArray("data\x00\x00\x00\x00", 8);
+}
+
 // A file of `tamanyo` bytes said, of which the reader gets `datos` at the
 // start and nothing past them (a file that shrank since its size was
 // taken), or `datos` at both ends and zeros between (a sparse file).
@@ -240,12 +271,19 @@ private Q_SLOTS:
     void flujoDePrograma();
     void otrasClases_data();
     void otrasClases();
+    void cadaByteUnaVez_data();
+    void cadaByteUnaVez();
+    void sonidoDelPrograma_data();
+    void sonidoDelPrograma();
     void entradasMalas_data();
     void entradasMalas();
     void diferencia_data();
     void diferencia();
     void mediosReales_data();
     void mediosReales();
+    void sonidoYTransporteReales_data();
+    void sonidoYTransporteReales();
+    void programaReiniciadoReal();
 };
 
 void PruebaCabeceras::mp3_data()
@@ -314,6 +352,25 @@ void PruebaCabeceras::mp3_data()
     QTest::newRow("ceros tras la etiqueta") << id3v2(20) + QByteArray(1000, '\0') + estereo << 10 << 3 << 44100
                                             << Canales::Estereo << 128 << false << 0u << true << false << 1030
                                             << cinco417 << true;
+    // Junk or silence before the first frame, past what encoders leave;
+    // in a file bigger than the windows, past the first.
+    QTest::newRow("tras 20 KiB de ceros") << QByteArray(20 * 1024, '\0') + estereo << 10 << 3 << 44100
+                                          << Canales::Estereo << 128 << false << 0u << false << false << 20 * 1024
+                                          << cinco417 << true;
+    QTest::newRow("tras 40 KiB de ceros, mas grande que las ventanas")
+        << QByteArray(40 * 1024, '\0') + tramas("FF FB 90 00", 417, 150) << 10 << 3 << 44100 << Canales::Estereo << 128
+        << false << 0u << false << false << 40 * 1024 << 150 * 417 * 8 / 128000.0 << true;
+    // A WAV of MP3 frames plays on after an MP3 in ffmpeg, GStreamer and mpg123.
+    QTest::newRow("WAV de MP3") << wav("55 00") + estereo << 10 << 3 << 44100 << Canales::Estereo << 128 << false << 0u
+                                << false << false << 58 << cinco417 << true;
+    QTest::newRow("WAV de MPEG capa II") << wav("50 00") + tramas("FF FD A4 80", 576) << 10 << 2 << 48000
+                                         << Canales::Dual << 192 << false << 0u << false << false << 58
+                                         << 5 * 576 * 8 / 192000.0 << true;
+    // Frames of 128 and 320 kbit/s by turns and no header: the length is
+    // the frames' average bitrate's, not the first frame's.
+    QTest::newRow("VBR sin cabecera") << (tramas("FF FB 90 00", 417, 1) + tramas("FF FB E0 00", 1044, 1)).repeated(5)
+                                      << 10 << 3 << 44100 << Canales::Estereo << 128 << false << 0u << false << false
+                                      << 0 << 10 * 1152 / 44100.0 << true;
     QTest::newRow("ID3v1") << estereo + id3v1() << 10 << 3 << 44100 << Canales::Estereo << 128 << false << 0u << false
                            << true << 0 << cinco417 << true;
     QTest::newRow("una sola trama") << tramas("FF FB 90 00", 417, 1) << 10 << 3 << 44100 << Canales::Estereo << 128
@@ -331,6 +388,13 @@ void PruebaCabeceras::mp3_data()
     QTest::newRow("Xing") << poner(estereo, 36, hex("58 69 6E 67 00 00 00 0F 00 00 00 64")) << 10 << 3 << 44100
                           << Canales::Estereo << 128 << true << 100u << false << false << 0 << 100 * 1152 / 44100.0
                           << false;
+    // ffmpeg's Info frame is stereo at 160 kbit/s over joint stereo at
+    // 128: the sound's first frame tells the mode and the bitrate.
+    QTest::newRow("Info de otro modo y bitrate")
+        << poner(tramas("FF FB A0 00", 522, 1), 36, hex("49 6E 66 6F 00 00 00 01 00 00 00 04"))
+               + tramas("FF FB 90 40", 417, 4)
+        << 10 << 3 << 44100 << Canales::Conjunto << 128 << true << 4u << false << false << 0 << 4 * 1152 / 44100.0
+        << false;
     QTest::newRow("Info") << poner(estereo, 36, hex("49 6E 66 6F 00 00 00 01 00 00 01 00")) << 10 << 3 << 44100
                           << Canales::Estereo << 128 << true << 256u << false << false << 0 << 256 * 1152 / 44100.0
                           << false;
@@ -489,6 +553,25 @@ void PruebaCabeceras::flujoDePrograma_data()
         QTest::newRow("cabeceras falsas en la carga") << engano << 2 << 2 << 720 << 576 << 25.0 << 2 << false << 0.0
                                                       << 2000 / 90000.0 << 4 * 3600 / 90000.0 << false;
     }
+    // Two VCDs joined end to end, each with its clocks from 0: the end's
+    // stamps are the second's alone, fewer seconds than the bytes take at
+    // the mux rate. Those bytes at that rate are the length.
+    const double unVcd = (24 * 1186 + 3600) / 90000.0;
+    QTest::newRow("un VCD") << vcd(0, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0 << 24 * 1186 / 90000.0
+                            << unVcd << false;
+    QTest::newRow("dos VCD unidos") << vcd(0, 25) + vcd(0, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0
+                                    << 24 * 1186 / 90000.0 << 2 * 25 * 2324 / 176400.0 << true;
+    // The second's clocks behind the first's: no wrap, a restart.
+    QTest::newRow("VCD unido tras uno que empieza mas tarde")
+        << vcd(10 * Segundo, 25) + vcd(0, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 10.0
+        << 24 * 1186 / 90000.0 << 2 * 25 * 2324 / 176400.0 << true;
+    // A mux rate that the packs' own SCRs outrun says nothing of the bytes.
+    QTest::newRow("VCD que dice 50 bytes por segundo")
+        << vcd(0, 25).replace(hex("80 1B 91"), hex("80 00 03")) << 1 << 1 << 352 << 288 << 25.0 << 1 << false << 0.0
+        << 24 * 1186 / 90000.0 << unVcd << false;
+    QTest::newRow("VCD cuyos relojes dan la vuelta")
+        << vcd(Vuelta - Segundo / 4, 25) << 1 << 1 << 352 << 288 << 25.0 << 1 << false
+        << (Vuelta - Segundo / 4) / 90000.0 << (24 * 1186 - Segundo / 4) / 90000.0 << unVcd << false;
     // Bigger than the windows: the last pack and stamps come from the end,
     // a megabyte on, and the middle is never read.
     {
@@ -526,6 +609,68 @@ void PruebaCabeceras::flujoDePrograma()
     QTEST(f.duracionEstimada, "estimada");
 }
 
+void PruebaCabeceras::sonidoDelPrograma_data()
+{
+    QTest::addColumn<QByteArray>("cargas");
+    QTest::addColumn<medios::CodecDeSonido>("codec");
+    QTest::addColumn<int>("frecuencia");
+    QTest::addColumn<int>("canales");
+    QTest::addColumn<int>("capa");
+
+    using medios::CodecDeSonido;
+    // Private stream 1's payloads: the substream, the frames that start in
+    // it, where the first starts (2 bytes), then the sound.
+    const auto privado = [](const char *cabecera, const QByteArray &sonido) {
+        return pes(0xBD, true, Segundo, hex(cabecera) + sonido);
+    };
+    // AC-3 sync frames: 0B 77, CRC, fscod and frmsizecod, bsid 8, then
+    // acmod, the fields some layouts have, and lfeon.
+    const auto ac3 = [](const char *campos) { return hex("0B 77 00 00") + hex(campos) + QByteArray(200, '\0'); };
+
+    QTest::newRow("sin sonido") << QByteArray() << CodecDeSonido::Ninguno << 0 << 0 << 0;
+    QTest::newRow("MPEG capa II") << pes(0xC0, true, Segundo, SonidoMp2) << CodecDeSonido::AudioMpeg << 48000 << 2 << 2;
+    // The first frame is confirmed by the next one, in the next packet.
+    const QByteArray mono = tramas("FF FD A4 C0", 576, 3);
+    QTest::newRow("MPEG capa II mono, en dos paquetes")
+        << pes(0xC0, true, Segundo, mono.left(300)) + pes(0xC0, true, std::nullopt, mono.mid(300))
+        << CodecDeSonido::AudioMpeg << 48000 << 1 << 2;
+    QTest::newRow("AC-3 5.1") << privado("80 01 00 01", ac3("0E 40 E1")) << CodecDeSonido::Ac3 << 48000 << 6 << 0;
+    // 2/0 has dsurmod before lfeon; 1/0 has nothing.
+    QTest::newRow("AC-3 estereo y LFE a 44100 Hz") << privado("80 01 00 01", ac3("4E 40 44")) << CodecDeSonido::Ac3
+                                                   << 44100 << 3 << 0;
+    QTest::newRow("AC-3 mono") << privado("81 01 00 01", ac3("0E 40 20")) << CodecDeSonido::Ac3 << 48000 << 1 << 0;
+    // A 0B 77 whose frame is not followed by another is no sync frame.
+    QTest::newRow("AC-3 tras un 0B 77 suelto") << privado("80 01 00 08", hex("00 11 22 0B 77") + ac3("0E 40 E1"))
+                                               << CodecDeSonido::Ac3 << 48000 << 6 << 0;
+    // DVD LPCM: emphasis and frame number, then quantisation, rate and
+    // channels less one.
+    QTest::newRow("LPCM 96 kHz estereo") << privado("A0 01 00 04 00 11 80", QByteArray(400, '\0'))
+                                         << CodecDeSonido::Lpcm << 96000 << 2 << 0;
+    QTest::newRow("LPCM 48 kHz 6 canales") << privado("A1 01 00 04 00 05 80", QByteArray(400, '\0'))
+                                           << CodecDeSonido::Lpcm << 48000 << 6 << 0;
+    // Subtitles are not sound: the first sound is the AC-3 after them.
+    QTest::newRow("subtitulos y AC-3") << privado("20 00 00 00", QByteArray(100, '\x11'))
+                                              + privado("80 01 00 01", ac3("0E 40 E1"))
+                                       << CodecDeSonido::Ac3 << 48000 << 6 << 0;
+    QTest::newRow("DTS") << privado("88 01 00 01", hex("7F FE 80 01") + QByteArray(300, '\0')) << CodecDeSonido::Otro
+                         << 0 << 0 << 0;
+}
+
+void PruebaCabeceras::sonidoDelPrograma()
+{
+    QFETCH(QByteArray, cargas);
+
+    const QByteArray datos = paqueteMpeg2(0) + pes(0xE0, true, Segundo, Secuencia720 + Extension + Gop + Imagen)
+        + paqueteMpeg2(3600) + cargas + paqueteMpeg2(7200) + pes(0xE0, true, Segundo + 3600, Imagen);
+    QVERIFY(semillas::guardar(datos));
+    const Formato f = leer(datos).formato;
+    QCOMPARE(f.clase, Clase::FlujoDePrograma);
+    QTEST(f.video.sonido.codec, "codec");
+    QTEST(f.video.sonido.frecuenciaHz, "frecuencia");
+    QTEST(f.video.sonido.canales, "canales");
+    QTEST(f.video.sonido.capa, "capa");
+}
+
 void PruebaCabeceras::otrasClases_data()
 {
     QTest::addColumn<QByteArray>("datos");
@@ -541,6 +686,16 @@ void PruebaCabeceras::otrasClases_data()
     QTest::newRow("transporte de 188") << paquete.repeated(6) << Clase::FlujoDeTransporte << 188 << 0 << 0 << 0 << 0.0;
     QTest::newRow("transporte de 192") << (hex("00 01 E2 40") + paquete).repeated(6) << Clase::FlujoDeTransporte << 192
                                        << 0 << 0 << 0 << 0.0;
+    // 16 bytes of Reed-Solomon parity after each packet.
+    QTest::newRow("transporte de 204") << (paquete + QByteArray(16, '\x47')).repeated(6) << Clase::FlujoDeTransporte
+                                       << 204 << 0 << 0 << 0 << 0.0;
+    // A later piece of a stream split by size starts inside a packet.
+    QTest::newRow("trozo de transporte de 188") << paquete.repeated(7).mid(100) << Clase::FlujoDeTransporte << 188 << 0
+                                                << 0 << 0 << 0.0;
+    QTest::newRow("trozo de transporte de 192") << (hex("00 01 E2 40") + paquete).repeated(7).mid(191)
+                                                << Clase::FlujoDeTransporte << 192 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("trozo de transporte de 204") << (paquete + QByteArray(16, '\0')).repeated(7).mid(1)
+                                                << Clase::FlujoDeTransporte << 204 << 0 << 0 << 0 << 0.0;
     QTest::newRow("video MPEG-1 sin contenedor") << Secuencia352 + Gop + Imagen << Clase::VideoElemental << 0 << 1
                                                  << 352 << 288 << 25.0;
     QTest::newRow("video MPEG-2 sin contenedor") << Secuencia720x480 + Extension + Gop + Imagen
@@ -556,8 +711,24 @@ void PruebaCabeceras::otrasClases_data()
         << poner(Secuencia720, 4, hex("2D 01 00")) + hex("00 00 01 B5 14 8A 20 01 00 00") + Gop + Imagen
         << Clase::VideoElemental << 0 << 2 << 720 << 4096 + 256 << 25.0;
 
-    // MP3 frames inside another container are no MP3.
-    QTest::newRow("WAV de MP3") << QByteArray("RIFF\x10\x00\x01\x00WAVEfmt ", 16) + tramas("FF FB 90 00", 417)
+    // Bare video that does not start the file: a byte before it, or a
+    // piece of a stream split by size, its first bytes a picture's.
+    QTest::newRow("video tras un byte") << hex("FF") + Secuencia352 + Gop + Imagen << Clase::VideoElemental << 0 << 1
+                                        << 352 << 288 << 25.0;
+    QTest::newRow("trozo de video sin contenedor") << Imagen + Secuencia720x480 + Extension + Gop + Imagen
+                                                   << Clase::VideoElemental << 0 << 2 << 720 << 480 << 30000 / 1001.0;
+    // A sequence header with no start code of the video right after its
+    // fields is no video.
+    QTest::newRow("secuencia suelta entre otros bytes")
+        << QByteArray("abc") + Secuencia352 + QByteArray(300, '\x55') + Gop << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
+
+    // MP3 frames inside another container are no MP3: a WAV of PCM, or
+    // one whose "fmt " chunk cannot be read, an AVI, an MP4.
+    QTest::newRow("WAV de PCM") << wav("01 00") + tramas("FF FB 90 00", 417) << Clase::NoMpeg << 0 << 0 << 0 << 0
+                                << 0.0;
+    QTest::newRow("WAV cortado") << QByteArray("RIFF\x10\x00\x01\x00WAVEfmt ", 16) + tramas("FF FB 90 00", 417)
+                                 << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
+    QTest::newRow("AVI de MP3") << QByteArray("RIFF\x10\x00\x01\x00AVI LIST", 16) + tramas("FF FB 90 00", 417)
                                 << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
     QTest::newRow("MP4 de MP3") << hex("00 00 00 18") + "ftypisom" + QByteArray(12, '\0') + tramas("FF FB 90 00", 417)
                                 << Clase::NoMpeg << 0 << 0 << 0 << 0 << 0.0;
@@ -582,6 +753,36 @@ void PruebaCabeceras::otrasClases()
     QTEST(f.video.alto, "alto");
     QTEST(f.video.imagenesPorSegundo, "imagenesPorSegundo");
     QCOMPARE(f.duracion, -1.0);
+}
+
+void PruebaCabeceras::cadaByteUnaVez_data()
+{
+    QTest::addColumn<QByteArray>("datos");
+    QTest::addColumn<Clase>("clase");
+
+    QRandomGenerator azar(20261218);
+    QByteArray ruido(int(medios::MaximoLeido), Qt::Uninitialized);
+    azar.fillRange(reinterpret_cast<quint32 *>(ruido.data()), ruido.size() / 4);
+    QTest::newRow("MP3 de 61 KiB") << tramas("FF FB 90 00", 417, 150) << Clase::Mp3;
+    QTest::newRow("MP3 tras 50 KiB de ceros") << QByteArray(50 * 1024, '\0') + tramas("FF FB 90 00", 417, 100)
+                                              << Clase::Mp3;
+    QTest::newRow("programa de 68 KiB") << vcd(0, 30) << Clase::FlujoDePrograma;
+    QTest::newRow("video sin contenedor de 40 KiB") << Secuencia352 + Gop + Imagen + QByteArray(40 * 1024, '\x55')
+                                                    << Clase::VideoElemental;
+    QTest::newRow("transporte de 40 KiB") << (hex("47 1F FF 10") + QByteArray(184, '\xFF')).repeated(220)
+                                          << Clase::FlujoDeTransporte;
+    QTest::newRow("ruido de 96 KiB") << ruido << Clase::NoMpeg;
+}
+
+// A file no bigger than what may be read is asked for once, each byte.
+void PruebaCabeceras::cadaByteUnaVez()
+{
+    QFETCH(QByteArray, datos);
+
+    QVERIFY(semillas::guardar(datos));
+    const Leido leido = leer(datos);
+    QTEST(leido.formato.clase, "clase");
+    QCOMPARE(leido.pedidos, quint64(datos.size()));
 }
 
 void PruebaCabeceras::entradasMalas_data()
@@ -794,13 +995,26 @@ void PruebaCabeceras::mediosReales_data()
     QTest::addColumn<QString>("clip");
     QTest::addColumn<bool>("cabeceraVbr");
     QTest::addColumn<bool>("estimada");
+    // MP3: the first frame of sound's mode and bitrate; -1 and 0 unchecked.
+    QTest::addColumn<int>("canales");
+    QTest::addColumn<int>("kbits");
 
-    QTest::newRow("VCD, MPEG-1") << "vcd.mpg" << false << false;
-    QTest::newRow("SVCD, MPEG-2") << "svcd.mpg" << false << false;
-    QTest::newRow("MP3 44100 Hz estereo con Info") << "estereo.mp3" << true << false;
-    QTest::newRow("MP3 22050 Hz mono sin cabecera") << "mono.mp3" << false << true;
-    QTest::newRow("MP3 VBR con Xing") << "vbr.mp3" << true << false;
-    QTest::newRow("dos MP3 unidos") << "unidos.mp3" << true << true;
+    const int conjunto = int(Canales::Conjunto);
+    const int mono = int(Canales::Mono);
+    QTest::newRow("VCD, MPEG-1") << "vcd.mpg" << false << false << -1 << 0;
+    QTest::newRow("SVCD, MPEG-2") << "svcd.mpg" << false << false << -1 << 0;
+    // ffmpeg's Info frame is stereo; the sound, joint stereo.
+    QTest::newRow("MP3 44100 Hz estereo con Info") << "estereo.mp3" << true << false << conjunto << 128;
+    QTest::newRow("MP3 22050 Hz mono sin cabecera") << "mono.mp3" << false << true << mono << 32;
+    QTest::newRow("MP3 VBR con Xing") << "vbr.mp3" << true << false << conjunto << 0;
+    QTest::newRow("dos MP3 unidos") << "unidos.mp3" << true << true << conjunto << 128;
+    // Its Info frame is of 56 kbit/s.
+    QTest::newRow("MP3 de 16 kbit/s") << "bajo.mp3" << true << false << mono << 16;
+    QTest::newRow("MP3 tras 40000 ceros") << "tras-ceros.mp3" << true << false << conjunto << 128;
+    QTest::newRow("WAV de MP3") << "wav-mp3.wav" << false << true << conjunto << 128;
+    // Its length against the frames ffprobe decodes, not its own estimate.
+    QTest::newRow("MP3 VBR sin cabecera") << "vbr-sin-xing.mp3" << false << true << conjunto << 0;
+    QTest::newRow("MP3 con CRC de LAME") << "duracion-mp3/crc.mp3" << true << false << conjunto << 0;
 }
 
 void PruebaCabeceras::mediosReales()
@@ -811,6 +1025,8 @@ void PruebaCabeceras::mediosReales()
     if (!sinClips.isEmpty())
         QSKIP(qPrintable(sinClips));
     const QDir carpeta = medios_reales::carpeta();
+    if (QFile motivo(carpeta.filePath(QFileInfo(clip).path() + "/motivo.txt")); motivo.open(QIODevice::ReadOnly))
+        QSKIP(qPrintable("no " + clip + ": " + QString::fromUtf8(motivo.readAll()).trimmed()));
     QFile archivo(carpeta.filePath(clip));
     QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
     const QMap<QString, QString> ffprobe = medios_reales::cifrasDe(clip);
@@ -818,16 +1034,27 @@ void PruebaCabeceras::mediosReales()
 
     FuenteDeQFile fuente(archivo);
     const Formato f = medios::leerFormato(fuente);
-    const double duracion = ffprobe.value("duration").toDouble();
-    double unaTrama = 0;
-    if (ffprobe.value("format_name") == "mp3") {
+    double duracion = ffprobe.value("duration").toDouble();
+    double margen = 0;
+    if (ffprobe.value("codec_name") == "mp3") {
         QCOMPARE(f.clase, Clase::Mp3);
-        QCOMPARE(ffprobe.value("codec_name"), QStringLiteral("mp3"));
         QCOMPARE(f.audio.capa, 3);
         QCOMPARE(f.audio.frecuenciaHz, ffprobe.value("sample_rate").toInt());
         QCOMPARE(f.audio.numeroDeCanales(), ffprobe.value("channels").toInt());
         QTEST(f.audio.cabeceraVbr, "cabeceraVbr");
-        unaTrama = (f.audio.version == 10 ? 1152.0 : 576.0) / f.audio.frecuenciaHz;
+        QFETCH(int, canales);
+        QFETCH(int, kbits);
+        if (canales >= 0)
+            QCOMPARE(int(f.audio.canales), canales);
+        if (kbits > 0)
+            QCOMPARE(f.audio.kbits, kbits);
+        const double unaTrama = (f.audio.version == 10 ? 1152.0 : 576.0) / f.audio.frecuenciaHz;
+        margen = unaTrama;
+        // Frames counted by decoding them: an estimate is held to 2 %.
+        if (const int tramas = ffprobe.value("nb_read_frames").toInt(); tramas > 0) {
+            duracion = tramas * unaTrama;
+            margen = duracion / 50;
+        }
     } else {
         QCOMPARE(ffprobe.value("format_name"), QStringLiteral("mpeg"));
         QCOMPARE(f.clase, Clase::FlujoDePrograma);
@@ -840,13 +1067,90 @@ void PruebaCabeceras::mediosReales()
         const double imagenes = fraccion[0].toDouble() / fraccion[1].toDouble();
         QVERIFY2(qAbs(f.video.imagenesPorSegundo - imagenes) < 1e-6,
                  qPrintable(QString::number(f.video.imagenesPorSegundo)));
-        unaTrama = 1 / imagenes;
+        margen = 1 / imagenes;
     }
     QTEST(f.duracionEstimada, "estimada");
     QVERIFY2(duracion > 0, "ffprobe gave no duration");
-    QVERIFY2(qAbs(f.duracion - duracion) <= unaTrama,
+    QVERIFY2(qAbs(f.duracion - duracion) <= margen,
              qPrintable(QStringLiteral("%1 s read, ffprobe %2 s").arg(f.duracion, 0, 'f', 6).arg(duracion, 0, 'f', 6)));
     qInfo("%s: %.6f s, ffprobe %.6f s", qPrintable(clip), f.duracion, duracion);
+}
+
+void PruebaCabeceras::sonidoYTransporteReales_data()
+{
+    QTest::addColumn<QString>("clip");
+    QTest::addColumn<Clase>("clase");
+    QTest::addColumn<int>("paqueteTs");
+    QTest::addColumn<medios::CodecDeSonido>("codec");
+
+    using medios::CodecDeSonido;
+    QTest::newRow("VOB, MPEG capa II") << "sonido-mp2.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::AudioMpeg;
+    QTest::newRow("VOB, AC-3 5.1") << "sonido-ac3.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Ac3;
+    QTest::newRow("VOB, LPCM") << "sonido-lpcm.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Lpcm;
+    QTest::newRow("VCD sin sonido") << "sin-sonido.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Ninguno;
+    QTest::newRow("transporte de 188") << "transporte188.ts" << Clase::FlujoDeTransporte << 188 << CodecDeSonido::Ninguno;
+    QTest::newRow("M2TS") << "transporte192.m2ts" << Clase::FlujoDeTransporte << 192 << CodecDeSonido::Ninguno;
+    QTest::newRow("segundo trozo de transporte de 188") << "trozo188-01.ts" << Clase::FlujoDeTransporte << 188
+                                                        << CodecDeSonido::Ninguno;
+    QTest::newRow("segundo trozo de M2TS") << "trozo192-01.m2ts" << Clase::FlujoDeTransporte << 192
+                                           << CodecDeSonido::Ninguno;
+    QTest::newRow("segundo trozo de video sin contenedor") << "elemental-01.m2v" << Clase::VideoElemental << 0
+                                                           << CodecDeSonido::Ninguno;
+}
+
+// Program streams' sound as ffprobe reads it, and transport streams whole
+// and split by size.
+void PruebaCabeceras::sonidoYTransporteReales()
+{
+    QFETCH(QString, clip);
+    QFETCH(medios::CodecDeSonido, codec);
+
+    const QString sinClips = medios_reales::porQueNoHay();
+    if (!sinClips.isEmpty())
+        QSKIP(qPrintable(sinClips));
+    QFile archivo(medios_reales::carpeta().filePath(clip));
+    QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
+    FuenteDeQFile fuente(archivo);
+    const Formato f = medios::leerFormato(fuente);
+    QTEST(f.clase, "clase");
+    QTEST(f.paqueteTs, "paqueteTs");
+    const QMap<QString, QString> ffprobe = medios_reales::cifrasDe(clip);
+    if (f.clase == Clase::VideoElemental) {
+        QCOMPARE(f.video.ancho, ffprobe.value("width").toInt());
+        QCOMPARE(f.video.alto, ffprobe.value("height").toInt());
+    }
+    if (f.clase != Clase::FlujoDePrograma)
+        return;
+    QVERIFY2(!ffprobe.isEmpty(), qPrintable(clip + ": no figures of ffprobe's beside it"));
+    QCOMPARE(f.video.sonido.codec, codec);
+    static const QMap<medios::CodecDeSonido, QString> nombres = {{medios::CodecDeSonido::AudioMpeg, "mp2"},
+                                                                 {medios::CodecDeSonido::Ac3, "ac3"},
+                                                                 {medios::CodecDeSonido::Lpcm, "pcm_dvd"}};
+    QCOMPARE(ffprobe.value("codec_name"), nombres.value(codec));
+    if (codec != medios::CodecDeSonido::Ninguno) {
+        QCOMPARE(f.video.sonido.frecuenciaHz, ffprobe.value("sample_rate").toInt());
+        QCOMPARE(f.video.sonido.canales, ffprobe.value("channels").toInt());
+    }
+}
+
+// Two VCDs joined as this program joins them: twice the length of one,
+// from the bytes, and said to be an estimate, not the second's alone.
+void PruebaCabeceras::programaReiniciadoReal()
+{
+    const QString sinClips = medios_reales::porQueNoHay();
+    if (!sinClips.isEmpty())
+        QSKIP(qPrintable(sinClips));
+    QFile archivo(medios_reales::carpeta().filePath("dos-vcd.mpg"));
+    QVERIFY2(archivo.open(QIODevice::ReadOnly), qPrintable(archivo.fileName()));
+    FuenteDeQFile fuente(archivo);
+    const Formato f = medios::leerFormato(fuente);
+    const double uno = medios_reales::cifrasDe("vcd.mpg").value("duration").toDouble();
+    QVERIFY(uno > 0);
+    QCOMPARE(f.clase, Clase::FlujoDePrograma);
+    QVERIFY(f.duracionEstimada);
+    QVERIFY2(qAbs(f.duracion - 2 * uno) < 0.5,
+             qPrintable(QStringLiteral("%1 s read, twice %2 s").arg(f.duracion).arg(uno)));
+    qInfo("dos-vcd.mpg: %.3f s, ffprobe gives %.3f s for one", f.duracion, uno);
 }
 
 QTEST_GUILESS_MAIN(PruebaCabeceras)

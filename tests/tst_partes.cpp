@@ -140,9 +140,11 @@ void PruebaPartes::cadaEntradaDiceLoQueContiene_data()
     QTest::newRow("mp3 mono de MPEG-2")
         << mp3(2, 22050, Modo::Mono) << "MP3: MPEG-2 capa III, 22.050 Hz, mono, 64 kbit/s, 0:03 aprox.";
     // 20 packs 0.04 s apart and no time stamps: from the SCRs, 0.76 s.
-    QTest::newRow("vcd") << programa(1) << "Vídeo MPEG-1, 352×288, 25 imágenes/s, 0:01 aprox.";
-    QTest::newRow("mpeg-2 a 29,97") << programa(2, 720, 480, 4) << "Vídeo MPEG-2, 720×480, 29,97 imágenes/s, 0:01 aprox.";
+    QTest::newRow("vcd") << programa(1) << "Vídeo MPEG-1, 352×288, 25 imágenes/s, sin sonido, 0:01 aprox.";
+    QTest::newRow("mpeg-2 a 29,97") << programa(2, 720, 480, 4)
+                                    << "Vídeo MPEG-2, 720×480, 29,97 imágenes/s, sin sonido, 0:01 aprox.";
     QTest::newRow("transporte") << muestras::transporte() << "Flujo de transporte MPEG";
+    QTest::newRow("transporte de 204") << muestras::transporte(204) << "Flujo de transporte MPEG, paquetes de 204 bytes";
     QTest::newRow("ni mpeg ni mp3") << bytesDePrueba(30000, 1) << "No parece MPEG ni MP3";
     QTest::newRow("vacio") << QByteArray() << "Archivo vacío";
 }
@@ -519,8 +521,8 @@ void PruebaPartes::clipsRealesComoLosVeElUsuario()
     // Each entry's line: what the clip is, and how long it plays, in whole
     // seconds as ffprobe gives it.
     const QMap<QString, QString> comienzos = {
-        {"vcd.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, "},
-        {"svcd.mpg", "Vídeo MPEG-2, 480×576, 25 imágenes/s, "},
+        {"vcd.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, sonido MPEG capa II estéreo a 44.100 Hz, "},
+        {"svcd.mpg", "Vídeo MPEG-2, 480×576, 25 imágenes/s, sonido MPEG capa II mono a 44.100 Hz, "},
         {"estereo.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
         {"vbr.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
         {"mono.mp3", "MP3: MPEG-2 capa III, 22.050 Hz, mono, "},

@@ -35,17 +35,22 @@ namespace {
 
 using namespace interno;
 
-// Three windows of the file at most, within MaximoLeido: its start, the
-// start of the audio when a long ID3v2 tag pushes it past the first window
-// (cover pictures make tags of hundreds of KiB), and its end.
+// Three windows of the file at most, within MaximoLeido: its start, its
+// end, and when the start shows nothing whole, the bytes after the first
+// window, or after a long ID3v2 tag that pushes the audio past it (cover
+// pictures make tags of hundreds of KiB). A file no bigger than
+// MaximoLeido is read whole instead.
 constexpr std::size_t VentanaInicial = 32 * 1024;
-constexpr std::size_t VentanaTrasEtiqueta = 32 * 1024;
+constexpr std::size_t VentanaSeguida = 32 * 1024;
 constexpr std::size_t VentanaFinal = 32 * 1024;
-static_assert(VentanaInicial + VentanaTrasEtiqueta + VentanaFinal <= MaximoLeido);
+static_assert(VentanaInicial + VentanaSeguida + VentanaFinal <= MaximoLeido);
 
 // A transport stream is taken for one with this many packets in a row:
-// 0x47 is common enough anywhere to prove nothing once or twice.
+// 0x47 is common enough anywhere to prove nothing once or twice. Up to
+// twice as many are counted, so that the packet size with the longest
+// run wins where two sizes fit a few.
 constexpr int PaquetesTsSeguidos = 5;
+constexpr int PaquetesTsContados = 2 * PaquetesTsSeguidos;
 
 constexpr std::int64_t VueltaScr = Vuelta33 * 300; // the SCR with MPEG-2's extension, at 27 MHz
 constexpr double Reloj27M = 27e6;
@@ -170,6 +175,7 @@ struct Paquete
     // tick of the 90 kHz base; MPEG-1 has the base alone.
     std::int64_t scr = 0;
     std::uint64_t longitud = 0;
+    std::uint32_t muxRate = 0; // program_mux_rate: 50 bytes a second each
 };
 
 // A pack header at `p`: MPEG-1's starts its fields with '0010', MPEG-2's
@@ -194,6 +200,7 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
             return std::nullopt;
         q.scr = *base * 300 + extension;
         q.longitud = 14 + (b[13] & 0x07);
+        q.muxRate = std::uint32_t(b[10]) << 14 | std::uint32_t(b[11]) << 6 | b[12] >> 2;
     } else if ((b[4] & 0xF0) == 0x20) {
         const auto base = leerMarca(b + 4, Disposicion::Cinco);
         if (!base || !marcadores(b, {{9, 0x80}, {11, 0x01}}))
@@ -201,6 +208,7 @@ std::optional<Paquete> leerPaquete(const Tramo &t, std::uint64_t p)
         q.mpeg = 1;
         q.scr = *base * 300;
         q.longitud = 12;
+        q.muxRate = std::uint32_t(b[9] & 0x7F) << 15 | std::uint32_t(b[10]) << 7 | b[11] >> 1;
     } else {
         return std::nullopt;
     }
@@ -302,6 +310,8 @@ struct Recorrido
     int mpeg = 0; // of the first pack
     std::optional<Paquete> primerPaquete;
     std::optional<Paquete> ultimoPaquete;
+    std::uint64_t dondePrimerPaquete = 0;
+    std::uint64_t dondeUltimoPaquete = 0;
     // Time stamps, in 90 kHz ticks from the first one seen, 33-bit wrap
     // undone: the earliest start and the latest end of a frame.
     std::optional<std::int64_t> referencia;
@@ -309,7 +319,27 @@ struct Recorrido
     double finDeMarcas = 0;
     std::uint64_t primerAudio = 0; // payload of the first MPEG audio packet
     std::uint64_t finPrimerAudio = 0;
+    // The payloads of the first sound packets, any stream: the sound is
+    // told from the first stream's.
+    struct CargaDeSonido
+    {
+        unsigned char flujo = 0;
+        unsigned char subflujo = 0; // private stream 1's
+        std::uint64_t desde = 0;
+        std::uint64_t hasta = 0;
+    };
+    std::vector<CargaDeSonido> sonido;
 };
+
+// Streams that carry sound: MPEG audio, and private stream 1 but for a
+// DVD's subtitles (substreams 0x20-0x3F).
+bool esSonido(unsigned char flujo, unsigned char subflujo)
+{
+    if (flujo >= 0xC0 && flujo <= 0xDF)
+        return true;
+    return flujo == 0xBD && !(subflujo >= 0x20 && subflujo <= 0x3F);
+}
+constexpr std::size_t CargasDeSonido = 8;
 
 // Walks a window pack by pack and packet by packet, each found at the
 // length the one before gives, and starts over at the next start code when
@@ -337,8 +367,10 @@ Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
             if (!r.primerPaquete) {
                 r.primerPaquete = paquete;
                 r.mpeg = paquete->mpeg;
+                r.dondePrimerPaquete = p;
             }
             r.ultimoPaquete = paquete;
+            r.dondeUltimoPaquete = p;
             p += paquete->longitud;
         } else if (const auto pes = leerPes(t, p)) {
             // Counted, and its stamp kept, only when it ends where another
@@ -358,6 +390,10 @@ Recorrido recorrer(const Tramo &t, double duracionVideo, double duracionAudio)
                 r.primerAudio = pes->carga;
                 r.finPrimerAudio = fin;
             }
+            if (const unsigned char *c = t.get(pes->carga, 1);
+                c && pes->carga < fin && r.sonido.size() < CargasDeSonido && esSonido(pes->flujo, c[0]))
+                r.sonido.push_back({pes->flujo, pes->flujo == 0xBD ? c[0] : (unsigned char)0, pes->carga,
+                                    std::min(fin, t.fin())});
             p = fin;
         } else {
             p = t.siguienteCodigo(p + 3);
@@ -402,6 +438,115 @@ double duracionDeTramaDeAudio(const Tramo &t, const Recorrido &r)
     return trama ? trama->trama.muestras * Reloj90k / trama->trama.frecuenciaHz : 0;
 }
 
+// The payloads of the first sound stream's packets in the walk, one after
+// the other, each from `salto` bytes in (private stream 1's own header).
+Tramo cargasDelPrimerSonido(const Tramo &t, const Recorrido &r, std::uint64_t salto)
+{
+    std::vector<unsigned char> bytes;
+    const Recorrido::CargaDeSonido &primera = r.sonido.front();
+    for (const auto &c : r.sonido) {
+        if (c.flujo != primera.flujo || c.subflujo != primera.subflujo || c.desde + salto >= c.hasta)
+            continue;
+        const std::size_t n = static_cast<std::size_t>(c.hasta - c.desde - salto);
+        if (const unsigned char *b = t.get(c.desde + salto, n))
+            bytes.insert(bytes.end(), b, b + n);
+    }
+    return Tramo(std::move(bytes), 0);
+}
+
+// The length in bytes of an AC-3 sync frame of `fscod` and `frmsizecod`:
+// 1536 samples at the code's bitrate, in 16-bit words, and at 44.1 kHz a
+// word of padding in every other code.
+std::uint64_t longitudAc3(int fscod, int frmsizecod)
+{
+    static constexpr std::array<int, 19> Kbits = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
+                                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
+    const int kbits = Kbits[std::size_t(frmsizecod / 2)];
+    static constexpr std::array<int, 3> Frecuencias = {48000, 44100, 32000};
+    const std::uint64_t palabras = std::uint64_t(kbits) * 1000 * 1536 / 16 / std::uint64_t(Frecuencias[std::size_t(fscod)])
+        + (fscod == 1 ? std::uint64_t(frmsizecod & 1) : 0);
+    return 2 * palabras;
+}
+
+// An AC-3 sync frame's rate and channels at `p`: fscod, and acmod's
+// channels with the LFE one when lfeon is set. lfeon follows a few fields
+// that only some channel layouts have. 0B 77 turns up in any payload: the
+// frame is taken when the next one starts where its length says, or the
+// bytes end before.
+std::optional<Sonido> leerAc3(const Tramo &t, std::uint64_t p)
+{
+    const unsigned char *b = t.get(p, 8);
+    if (!b || b[0] != 0x0B || b[1] != 0x77)
+        return std::nullopt;
+    const int fscod = b[4] >> 6;
+    const int frmsizecod = b[4] & 0x3F;
+    const int bsid = b[5] >> 3;
+    if (fscod == 3 || frmsizecod >= 38 || bsid > 10)
+        return std::nullopt;
+    if (const unsigned char *siguiente = t.get(p + longitudAc3(fscod, frmsizecod), 2);
+        siguiente && (siguiente[0] != 0x0B || siguiente[1] != 0x77))
+        return std::nullopt;
+    static constexpr std::array<int, 3> Frecuencias = {48000, 44100, 32000};
+    static constexpr std::array<int, 8> CanalesDeAcmod = {2, 1, 2, 3, 3, 4, 4, 5};
+    const int acmod = b[6] >> 5;
+    int bit = 3; // bits of b[6] after acmod
+    if ((acmod & 1) != 0 && acmod != 1)
+        bit += 2; // cmixlev
+    if ((acmod & 4) != 0)
+        bit += 2; // surmixlev
+    if (acmod == 2)
+        bit += 2; // dsurmod
+    const std::uint16_t siguientes = std::uint16_t(b[6] << 8 | b[7]);
+    const bool lfe = (siguientes >> (15 - bit)) & 1;
+    Sonido s;
+    s.codec = CodecDeSonido::Ac3;
+    s.frecuenciaHz = Frecuencias[std::size_t(fscod)];
+    s.canales = CanalesDeAcmod[std::size_t(acmod)] + (lfe ? 1 : 0);
+    return s;
+}
+
+// What the first sound stream of the walk is: MPEG audio from its first
+// confirmed frame; AC-3 from its first sync frame; a DVD's LPCM from the
+// header each of its packets has after the substream's 4 bytes: the rate
+// (48 or 96 kHz on a DVD) and the channels less one.
+Sonido leerSonido(const Tramo &t, const Recorrido &r)
+{
+    Sonido s;
+    if (r.sonido.empty())
+        return s;
+    const Recorrido::CargaDeSonido &primera = r.sonido.front();
+    if (primera.flujo != 0xBD) {
+        s.codec = CodecDeSonido::AudioMpeg;
+        const Tramo carga = cargasDelPrimerSonido(t, r, 0);
+        if (const auto trama = buscarPrimeraTrama(carga, 0, carga.fin())) {
+            s.frecuenciaHz = trama->trama.frecuenciaHz;
+            s.canales = trama->trama.canales == Canales::Mono ? 1 : 2;
+            s.capa = trama->trama.capa;
+        }
+        return s;
+    }
+    if (esSubflujoAc3(primera.subflujo)) {
+        s.codec = CodecDeSonido::Ac3;
+        const Tramo carga = cargasDelPrimerSonido(t, r, 4);
+        for (std::uint64_t p = 0; p + 8 <= carga.fin(); ++p) {
+            if (const auto ac3 = leerAc3(carga, p))
+                return *ac3;
+        }
+        return s;
+    }
+    if (primera.subflujo >= 0xA0 && primera.subflujo <= 0xA7) {
+        s.codec = CodecDeSonido::Lpcm;
+        if (const unsigned char *b = t.get(primera.desde, 7); b && primera.desde + 7 <= primera.hasta) {
+            static constexpr std::array<int, 4> Frecuencias = {48000, 96000, 44100, 32000};
+            s.frecuenciaHz = Frecuencias[std::size_t((b[5] >> 4) & 3)];
+            s.canales = (b[5] & 7) + 1;
+        }
+        return s;
+    }
+    s.codec = CodecDeSonido::Otro;
+    return s;
+}
+
 bool terminaEnFin(const Tramo &final, std::uint64_t tamanyo)
 {
     return tamanyo >= 4 && final.fin() == tamanyo && esCodigo(final.get(tamanyo - 4, 4), 0xB9);
@@ -409,20 +554,32 @@ bool terminaEnFin(const Tramo &final, std::uint64_t tamanyo)
 
 // ---- the kinds, one by one ----
 
+// The sync byte 0x47 at the stride of a packet size, from any start in
+// the first packet: a piece of a stream split by size starts anywhere in
+// a packet. 192-byte packets (M2TS) have a time code before the sync
+// byte, 204-byte ones parity after the packet; either way the sync bytes
+// are a packet apart.
 std::optional<int> flujoDeTransporte(const Tramo &t)
 {
-    for (const int paquete : {188, 192}) {
-        const std::uint64_t primero = t.inicio() + (paquete == 192 ? 4 : 0);
-        int seguidos = 0;
-        for (; seguidos < PaquetesTsSeguidos; ++seguidos) {
-            const unsigned char *b = t.get(primero + std::uint64_t(seguidos) * paquete, 1);
-            if (!b || b[0] != 0x47)
-                break;
+    int mejor = 0;
+    int paqueteMejor = 0;
+    for (const int paquete : {188, 192, 204}) {
+        for (int desde = 0; desde < paquete; ++desde) {
+            int seguidos = 0;
+            for (; seguidos < PaquetesTsContados; ++seguidos) {
+                const unsigned char *b = t.get(t.inicio() + std::uint64_t(desde + seguidos * paquete), 1);
+                if (!b || b[0] != 0x47)
+                    break;
+            }
+            if (seguidos > mejor) {
+                mejor = seguidos;
+                paqueteMejor = paquete;
+            }
         }
-        if (seguidos == PaquetesTsSeguidos)
-            return paquete;
     }
-    return std::nullopt;
+    if (mejor < PaquetesTsSeguidos)
+        return std::nullopt;
+    return paqueteMejor;
 }
 
 bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tamanyo, Formato &f)
@@ -436,6 +593,7 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     if (const auto s = buscarSecuencia(inicio))
         ponerSecuencia(v, *s);
     v.terminaEnFin = terminaEnFin(final, tamanyo);
+    v.sonido = leerSonido(inicio, r);
 
     // The end's stamps, now that a frame's duration is known.
     const double duracionVideo = v.imagenesPorSegundo > 0 ? Reloj90k / v.imagenesPorSegundo : 0;
@@ -458,6 +616,29 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
     // 0.48 s too long. So the presentation stamps are used: the earliest
     // at the start, the latest at the end with its frame's duration added
     // (a picture, an MPEG audio frame, an AC-3 frame).
+    //
+    // Parts joined end to end (this program's own work) each start their
+    // clocks over: the end's stamps are the last part's. That shows as
+    // stamps that end before they start, or that give the file less time
+    // than its bytes take at the mux rate its first pack declares, the
+    // most a decoder is fed. Then the bytes at that rate are the length,
+    // as an estimate: streams muxed at a constant rate (VCD) come close.
+    // A rate the start's own packs exceed is not believed.
+    const std::uint32_t muxRate = principio.primerPaquete ? principio.primerPaquete->muxRate : 0;
+    bool creible = muxRate > 0;
+    if (creible && principio.paquetes >= 2) {
+        const std::int64_t scr = principio.ultimoPaquete->scr - principio.primerPaquete->scr;
+        const double bytes = double(principio.dondeUltimoPaquete - principio.dondePrimerPaquete);
+        creible = scr > 0 && bytes / (double(scr) / Reloj27M) <= 1.1 * muxRate * 50.0;
+    }
+    const double porBytes = creible ? double(tamanyo) / (muxRate * 50.0) : -1;
+    const auto reiniciado = [&](double segundos, bool detras) {
+        if (!detras && segundos >= 0.9 * porBytes)
+            return false;
+        f.duracion = porBytes;
+        f.duracionEstimada = porBytes >= 0;
+        return true;
+    };
     if (principio.referencia && fin.referencia) {
         const std::int64_t desde = *principio.referencia;
         const std::int64_t hasta = *fin.referencia;
@@ -466,90 +647,114 @@ bool flujoDePrograma(const Tramo &inicio, const Tramo &final, std::uint64_t tama
         if (entre >= Vuelta33 / 2 && double(entre - Vuelta33) + fin.finDeMarcas >= principio.primeraMarca)
             entre -= Vuelta33;
         const double ticks = double(entre) + fin.finDeMarcas - principio.primeraMarca;
-        if (ticks >= 0) {
-            f.duracion = ticks / Reloj90k;
+        if (reiniciado(ticks / Reloj90k, entre >= Vuelta33 / 2 || ticks < 0))
             return true;
-        }
+        f.duracion = ticks / Reloj90k;
+        return true;
     }
     // No stamps: the SCRs are the nearest there is, and only that.
     if (v.conScr) {
         std::int64_t ticks = (fin.ultimoPaquete->scr - principio.primerPaquete->scr) % VueltaScr;
         if (ticks < 0)
             ticks += VueltaScr;
+        if (reiniciado(double(ticks) / Reloj27M, ticks >= VueltaScr / 2))
+            return true;
         f.duracion = double(ticks) / Reloj27M;
         f.duracionEstimada = true;
     }
     return true;
 }
 
-bool videoElemental(const Tramo &inicio, Formato &f)
+// Bare video: a sequence header with sense in it anywhere in `t` (a piece
+// of a stream split by size starts anywhere), and right after its fields,
+// quantiser matrices included, another start code of the video: a GOP, a
+// picture, an extension or user data. A chance 00 00 01 B3 in other bytes
+// seldom has both.
+bool videoElemental(const Tramo &t, Formato &f)
 {
-    const auto s = leerSecuencia(inicio, inicio.inicio());
-    if (!s)
-        return false;
-    // One more start code of the video after the header's fields: a
-    // GOP, a picture, an extension or user data.
-    const std::uint64_t otro = inicio.siguienteCodigo(inicio.inicio() + 12);
-    const unsigned char *b = inicio.get(otro, 4);
-    if (!b || (b[3] != 0x00 && b[3] != 0xB2 && b[3] != 0xB5 && b[3] != 0xB8))
-        return false;
-    f.clase = Clase::VideoElemental;
-    ponerSecuencia(f.video, *s);
-    return true;
+    constexpr std::uint64_t HastaElSiguiente = 12 + 2 * 64 + 64;
+    for (std::uint64_t p = t.siguienteCodigo(t.inicio()); p < t.fin(); p = t.siguienteCodigo(p + 3)) {
+        const auto s = leerSecuencia(t, p);
+        if (!s)
+            continue;
+        const std::uint64_t otro = t.siguienteCodigo(p + 12);
+        const unsigned char *b = t.get(otro, 4);
+        if (!b || otro > p + HastaElSiguiente || (b[3] != 0x00 && b[3] != 0xB2 && b[3] != 0xB5 && b[3] != 0xB8))
+            continue;
+        f.clase = Clase::VideoElemental;
+        ponerSecuencia(f.video, *s);
+        return true;
+    }
+    return false;
 }
 
-enum class HalladoMp3 { Si, No, SinLeer };
-
-HalladoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Formato &f)
+// The frames that chain from the one at `p`, each where the one before
+// ends, as far as `t` holds them whole: how many, their bytes, and
+// whether their bitrates differ.
+struct Cadena
 {
-    const std::uint64_t tamanyo = lector.fin();
-    Audio &a = f.audio;
-    // Some taggers add a tag before the one already there.
-    std::uint64_t desde = 0;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint64_t etiqueta = etiquetaId3v2(inicio.get(desde, 10));
-        if (etiqueta == 0)
+    std::uint64_t tramas = 0;
+    std::uint64_t bytes = 0;
+    std::uint64_t fin = 0;
+    bool variable = false;
+};
+
+Cadena encadenar(const Tramo &t, std::uint64_t p, const Trama &primera, std::uint64_t libre, std::uint64_t finAudio)
+{
+    Cadena c;
+    c.fin = p;
+    while (const auto trama = leerTrama(t.get(p, 4))) {
+        const std::uint64_t longitud = longitudDe(*trama, libre);
+        if (!compatibles(primera, *trama) || longitud < 4 || p + longitud > std::min(t.fin(), finAudio))
             break;
-        a.id3v2 = true;
-        desde += etiqueta;
+        c.variable = c.variable || trama->kbits != primera.kbits;
+        ++c.tramas;
+        c.bytes += longitud;
+        p += longitud;
+        c.fin = p;
     }
-    if (desde >= tamanyo)
-        return HalladoMp3::No; // a tag and nothing after it
+    return c;
+}
+
+// The MP3 whose first frame is in `t` at or after `desde`: `t` holds the
+// bytes from the first window on, or from the end of the tags when they
+// outgrow it. The search goes over all of `t`: junk or silence before the
+// first frame can be longer than the padding encoders leave.
+bool mp3(const Tramo &t, std::uint64_t desde, const Tramo &final, std::uint64_t tamanyo, Formato &f)
+{
+    Audio &a = f.audio;
     const bool conFinal = final.fin() == tamanyo;
     const unsigned char *tag = conFinal && tamanyo - desde >= 128 + 4 ? final.get(tamanyo - 128, 3) : nullptr;
-    a.id3v1 = tag && std::memcmp(tag, "TAG", 3) == 0;
-    const std::uint64_t finAudio = tamanyo - (a.id3v1 ? 128 : 0);
-
-    // The audio's start in the first window when the search and the frames
-    // that confirm it fit there; otherwise a window of its own.
-    const Tramo *donde = &inicio;
-    Tramo trasEtiqueta;
-    if (inicio.fin() < tamanyo && desde + BusquedaDeTrama + MargenDeTramas > inicio.fin()) {
-        trasEtiqueta = lector.leer(desde, VentanaTrasEtiqueta);
-        if (trasEtiqueta.longitud() == 0)
-            return HalladoMp3::SinLeer;
-        donde = &trasEtiqueta;
-    }
-    const auto primera = buscarPrimeraTrama(*donde, desde, finAudio);
+    const bool id3v1 = tag && std::memcmp(tag, "TAG", 3) == 0;
+    const std::uint64_t finAudio = tamanyo - (id3v1 ? 128 : 0);
+    const auto primera = buscarPrimeraTrama(t, desde, finAudio, t.fin() > desde ? t.fin() - desde : 0);
     if (!primera)
-        return HalladoMp3::No;
+        return false;
 
     f.clase = Clase::Mp3;
-    const Trama &t = primera->trama;
-    a.version = t.version;
-    a.capa = t.capa;
-    a.frecuenciaHz = t.frecuenciaHz;
-    a.canales = t.canales;
-    a.kbits = t.kbits;
+    a.id3v1 = id3v1;
+    Trama trama = primera->trama;
     a.inicioAudio = primera->posicion;
-    const auto vbr = leerCabeceraVbr(*donde, *primera);
+    const auto vbr = leerCabeceraVbr(t, *primera);
     a.cabeceraVbr = vbr.has_value();
     a.tramas = vbr ? vbr->tramas : 0;
+    // The VBR header's frame carries no sound, and encoders write it with
+    // a mode and a bitrate of its own (ffmpeg: stereo, and a higher
+    // bitrate than a low one's): the first frame of sound tells them.
+    const std::uint64_t primeraLongitud = a.cabeceraVbr ? longitudDe(trama, primera->libre) : 0;
+    const std::uint64_t sonido = a.inicioAudio + primeraLongitud;
+    if (a.cabeceraVbr) {
+        if (const auto siguiente = leerTrama(t.get(sonido, 4)); siguiente && compatibles(trama, *siguiente))
+            trama = *siguiente;
+    }
+    a.version = trama.version;
+    a.capa = trama.capa;
+    a.frecuenciaHz = trama.frecuenciaHz;
+    a.canales = trama.canales;
+    a.kbits = trama.kbits;
 
-    // The VBR header's frame carries no sound.
-    const std::uint64_t primeraLongitud = a.cabeceraVbr ? longitudDe(t, primera->libre) : 0;
     const double bytes = double(finAudio - a.inicioAudio) - double(primeraLongitud);
-    const double porTrama = double(t.muestras) / t.frecuenciaHz;
+    const double porTrama = double(trama.muestras) / trama.frecuenciaHz;
     if (a.tramas != 0 && vbr->bytes > primeraLongitud) {
         // A header written for fewer bytes than the file has (MP3s joined
         // end to end, this program's own work) or more (a file cut short)
@@ -561,27 +766,74 @@ HalladoMp3 mp3(Lector &lector, const Tramo &inicio, const Tramo &final, Formato 
             f.duracion *= bytes / escritos;
             f.duracionEstimada = true;
         }
-    } else if (a.tramas != 0) {
-        f.duracion = a.tramas * porTrama;
-    } else {
-        if (t.kbits != 0)
-            f.duracion = bytes * 8 / (t.kbits * 1000.0);
-        else
-            f.duracion = bytes / double(primera->libre) * porTrama;
-        f.duracionEstimada = true;
+        return true;
     }
-    return HalladoMp3::Si;
+    if (a.tramas != 0) {
+        f.duracion = a.tramas * porTrama;
+        return true;
+    }
+    f.duracionEstimada = true;
+    if (trama.kbits == 0) {
+        f.duracion = bytes / double(primera->libre) * porTrama;
+        return true;
+    }
+    // No count: the frames the windows hold, walked at the start and at
+    // the end, give the average bitrate when it varies (VBR with no
+    // header); with one bitrate throughout, that bitrate.
+    Cadena vistas = encadenar(t, sonido, trama, 0, finAudio);
+    if (final.inicio() >= vistas.fin && final.fin() == tamanyo) {
+        if (const auto ultima = buscarPrimeraTrama(final, final.inicio(), finAudio, final.longitud());
+            ultima && compatibles(trama, ultima->trama)) {
+            const Cadena alFinal = encadenar(final, ultima->posicion, trama, 0, finAudio);
+            vistas.tramas += alFinal.tramas;
+            vistas.bytes += alFinal.bytes;
+            vistas.variable = vistas.variable || alFinal.variable || ultima->trama.kbits != trama.kbits;
+        }
+    }
+    if (vistas.variable && vistas.tramas != 0)
+        f.duracion = bytes / (double(vistas.bytes) / double(vistas.tramas)) * porTrama;
+    else
+        f.duracion = bytes * 8 / (trama.kbits * 1000.0);
+    return true;
+}
+
+// A WAV whose sound is MPEG audio (format 0x55, layer III, or 0x50,
+// layers I and II): the frames follow its header. Joined after an MP3,
+// ffmpeg, GStreamer and mpg123 play on through it, as through any junk
+// between frames.
+bool wavDeMpeg(const Tramo &t)
+{
+    const unsigned char *b = t.get(0, 12);
+    if (!b || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
+        return false;
+    // The chunks in order; the format is in "fmt ".
+    std::uint64_t p = 12;
+    for (int i = 0; i < 16; ++i) {
+        const unsigned char *c = t.get(p, 10);
+        if (!c)
+            return false;
+        const std::uint32_t longitud = std::uint32_t(c[4]) | std::uint32_t(c[5]) << 8 | std::uint32_t(c[6]) << 16
+            | std::uint32_t(c[7]) << 24;
+        if (std::memcmp(c, "fmt ", 4) == 0) {
+            const int formato = c[8] | c[9] << 8;
+            return formato == 0x55 || formato == 0x50;
+        }
+        p += 8 + std::uint64_t(longitud) + (longitud & 1);
+    }
+    return false;
 }
 
 // Containers that carry MPEG audio or video among other things, told by
 // their first bytes as file(1) tells them: an AVI or a WAV of MP3 frames
 // is no MP3, and joined end to end would not play on. RIFF (AVI, WAV),
 // MP4 and QuickTime ("ftyp" after the box size), Matroska and WebM, Ogg,
-// FLAC, FLV, ASF (WMA, WMV).
+// FLAC, FLV, ASF (WMA, WMV). A WAV of MPEG audio is the exception.
 bool otroContenedor(const Tramo &t)
 {
     const unsigned char *b = t.get(0, 8);
     if (!b)
+        return false;
+    if (wavDeMpeg(t))
         return false;
     static constexpr std::array<const char *, 6> Firmas = {"RIFF", "\x1A\x45\xDF\xA3", "OggS", "fLaC", "FLV\x01",
                                                            "\x30\x26\xB2\x75"};
@@ -594,12 +846,30 @@ bool otroContenedor(const Tramo &t)
 
 // Nothing found in bytes that were all there: not MPEG. A file that gave
 // fewer than it should have may have been cut while read.
-Formato noMpeg(const Tramo &inicio, std::uint64_t tamanyo)
+Formato noMpeg(const Tramo &inicio, std::uint64_t pedidos)
 {
     Formato f;
-    const bool completo = inicio.longitud() == std::min<std::uint64_t>(tamanyo, VentanaInicial);
-    f.clase = completo ? Clase::NoMpeg : Clase::Desconocida;
+    f.clase = inicio.longitud() == pedidos ? Clase::NoMpeg : Clase::Desconocida;
     return f;
+}
+
+// The bytes from `desde` on that the windows can hold: the first window's
+// from there, and, when the file goes on past it, the next window's bytes
+// joined to them (read at `desde` when the tags end past the first
+// window). Empty when that window gave nothing.
+Tramo seguido(Lector &lector, const Tramo &inicio, std::uint64_t desde)
+{
+    if (desde >= inicio.fin())
+        return lector.leer(desde, VentanaSeguida);
+    const std::size_t n = static_cast<std::size_t>(inicio.fin() - desde);
+    const unsigned char *b = inicio.get(desde, n);
+    std::vector<unsigned char> bytes(b, b + n);
+    const Tramo mas = lector.leer(inicio.fin(), VentanaSeguida);
+    if (mas.longitud() == 0)
+        return {};
+    const unsigned char *c = mas.get(mas.inicio(), mas.longitud());
+    bytes.insert(bytes.end(), c, c + mas.longitud());
+    return Tramo(std::move(bytes), desde);
 }
 
 bool esVideo(Clase c)
@@ -621,14 +891,16 @@ Formato leerFormato(Fuente &fuente)
     // No file is that big: positions near 2^64 would wrap in the sums.
     if (tamanyo > MayorTamanyo)
         return f;
-    const Tramo inicio = lector.leer(0, VentanaInicial);
+    // A file that fits in what may be read is read whole, once; a bigger
+    // one in windows that never overlap.
+    const std::size_t primeros = tamanyo <= MaximoLeido ? std::size_t(tamanyo) : VentanaInicial;
+    const Tramo inicio = lector.leer(0, primeros);
     if (inicio.longitud() == 0)
         return f;
-    // A file no bigger than the first window is read once.
     const Tramo final = inicio.fin() == tamanyo ? inicio : lector.leer(tamanyo - std::min<std::uint64_t>(tamanyo, VentanaFinal), VentanaFinal);
 
     if (otroContenedor(inicio))
-        return noMpeg(inicio, tamanyo);
+        return noMpeg(inicio, primeros);
     if (const auto paquete = flujoDeTransporte(inicio)) {
         f.clase = Clase::FlujoDeTransporte;
         f.paqueteTs = *paquete;
@@ -636,15 +908,31 @@ Formato leerFormato(Fuente &fuente)
     }
     if (flujoDePrograma(inicio, final, tamanyo, f) || videoElemental(inicio, f))
         return f;
-    switch (mp3(lector, inicio, final, f)) {
-    case HalladoMp3::Si:
-        return f;
-    case HalladoMp3::SinLeer:
-        return Formato{};
-    case HalladoMp3::No:
-        break;
+
+    // Some taggers add a tag before the one already there.
+    std::uint64_t desde = 0;
+    bool id3v2 = false;
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t etiqueta = etiquetaId3v2(inicio.get(desde, 10));
+        if (etiqueta == 0)
+            break;
+        id3v2 = true;
+        desde += etiqueta;
     }
-    return noMpeg(inicio, tamanyo);
+    if (desde >= tamanyo)
+        return noMpeg(inicio, primeros); // a tag and nothing after it
+    f.audio.id3v2 = id3v2;
+    if (mp3(inicio, desde, final, tamanyo, f))
+        return f;
+    if (inicio.fin() < tamanyo) {
+        // The first window showed nothing whole: the next one, joined to it.
+        const Tramo mas = seguido(lector, inicio, desde);
+        if (mas.longitud() == 0)
+            return Formato{};
+        if ((desde == 0 && videoElemental(mas, f)) || mp3(mas, desde, final, tamanyo, f))
+            return f;
+    }
+    return noMpeg(inicio, primeros);
 }
 
 Diferencia diferencia(const Formato &antes, const Formato &despues)

@@ -45,8 +45,8 @@ private:
 enum class Clase {
     Desconocida, // could not be read, or gave fewer bytes than it should have and showed nothing
     Vacia, // 0 bytes
-    NoMpeg, // read, and neither MPEG nor MP3 (MP3 inside a WAV, AVI or MP4 included)
-    Mp3, // MPEG audio frames (layers I, II or III), with or without tags
+    NoMpeg, // read, and neither MPEG nor MP3 (MP3 inside an AVI or MP4 included)
+    Mp3, // MPEG audio frames (layers I, II or III), with or without tags, or in a WAV
     FlujoDePrograma, // MPEG-1 or MPEG-2 program stream (pack headers)
     VideoElemental, // MPEG video with no container: a sequence header first
     FlujoDeTransporte, // MPEG transport stream
@@ -60,7 +60,8 @@ struct Audio
     int capa = 0; // 1, 2 or 3
     int frecuenciaHz = 0;
     Canales canales = Canales::Estereo;
-    int kbits = 0; // the first frame's bitrate; 0 for free format
+    // Mode and bitrate of the first frame of sound, after the VBR header's.
+    int kbits = 0; // 0 for free format
     bool cabeceraVbr = false; // a Xing, Info or VBRI header in the first frame
     std::uint32_t tramas = 0; // as that header gives it; 0 when unknown
     bool id3v2 = false;
@@ -83,7 +84,8 @@ struct Sonido
 {
     CodecDeSonido codec = CodecDeSonido::Ninguno;
     int frecuenciaHz = 0; // 0 unknown
-    int canales = 0; // 0 unknown
+    int canales = 0; // 0 unknown; AC-3's LFE channel counted
+    int capa = 0; // AudioMpeg: 1, 2 or 3; 0 unknown
 };
 
 struct Video
@@ -111,9 +113,11 @@ struct Formato
     // Seconds; negative when unknown. MP3: the VBR header's frames (scaled
     // by the bytes, as an estimate, when the file has far more or fewer
     // than the header says: MP3s joined end to end), or the audio's bytes
-    // at the first frame's bitrate. Program stream: from the
-    // first presentation stamp to the end of the last frame shown, or, with
-    // no stamps, last SCR less first. Unknown for the other kinds.
+    // at the bitrate of the frames read (their average when it varies).
+    // Program stream: from the first presentation stamp to the end of the
+    // last frame shown, or, with no stamps, last SCR less first; where the
+    // clocks start over (streams joined end to end), the file's bytes at
+    // the mux rate, as an estimate. Unknown for the other kinds.
     double duracion = -1;
     bool duracionEstimada = false; // from the bitrate, or from the SCRs
 };

@@ -128,9 +128,10 @@ std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, cons
     return std::nullopt;
 }
 
-std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t desde, std::uint64_t finAudio)
+std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t desde, std::uint64_t finAudio,
+                                               std::uint64_t alcance)
 {
-    const std::uint64_t hasta = std::min({desde + BusquedaDeTrama, t.fin(), finAudio});
+    const std::uint64_t hasta = std::min({desde + alcance, t.fin(), finAudio});
     int libres = 0;
     for (std::uint64_t p = std::max(desde, t.inicio()); p < hasta; ++p) {
         const auto trama = leerTrama(t.get(p, 4));

@@ -136,10 +136,11 @@ struct PrimeraTrama
                               std::uint64_t finAudio, bool solaAlPrincipio);
 [[nodiscard]] std::optional<std::uint64_t> longitudLibre(const Tramo &t, std::uint64_t p, const Trama &primera,
                                                          std::uint64_t finAudio, bool alPrincipio);
-// The first frame at or after `desde`, within BusquedaDeTrama, confirmed
-// by the frames after it.
+// The first frame at or after `desde`, within `alcance` bytes of it,
+// confirmed by the frames after it.
 [[nodiscard]] std::optional<PrimeraTrama> buscarPrimeraTrama(const Tramo &t, std::uint64_t desde,
-                                                             std::uint64_t finAudio);
+                                                             std::uint64_t finAudio,
+                                                             std::uint64_t alcance = BusquedaDeTrama);
 
 // Where a Xing or Info header may sit in a layer III frame at `posicion`:
 // after the side information, 32 bytes for MPEG-1 in two channels, 17 in

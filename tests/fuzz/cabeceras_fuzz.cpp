@@ -4,7 +4,8 @@
 // ends of a file of over 4 GiB, zeros between; and as a file that says it
 // is a megabyte longer than the bytes it gives. Each result is compared
 // with itself and with an MPEG-1 program stream's. A read past the bytes,
-// undefined behaviour, a budget overrun or a figure with no sense aborts.
+// undefined behaviour, a budget overrun, a byte of a small file asked for
+// twice or a figure with no sense aborts.
 
 #include "Fuzz.h"
 #include "medios/Cabeceras.h"
@@ -27,6 +28,12 @@ void comprobar(const medios::Formato &f)
     }
     if (f.clase == Clase::FlujoDePrograma || f.clase == Clase::VideoElemental)
         exigir(f.video.imagenesPorSegundo >= 0 && f.video.imagenesPorSegundo <= 60 * 4);
+    if (f.clase == Clase::FlujoDeTransporte)
+        exigir(f.paqueteTs == 188 || f.paqueteTs == 192 || f.paqueteTs == 204);
+    const medios::Sonido &sonido = f.video.sonido;
+    exigir(sonido.canales >= 0 && sonido.canales <= 8);
+    exigir(sonido.frecuenciaHz == 0 || (sonido.frecuenciaHz >= 8000 && sonido.frecuenciaHz <= 96000));
+    exigir(sonido.capa >= 0 && sonido.capa <= 3);
 
     static const medios::Formato vcd = [] {
         medios::Formato v;
@@ -53,6 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *datos, std::size_t n)
     medios::FuenteEnMemoria enMemoria(datos, n);
     comprobar(medios::leerFormato(enMemoria));
     exigir(enMemoria.bytesPedidos() <= medios::MaximoLeido);
+    // A file that fits in the reading is asked for once, each byte.
+    exigir(n > medios::MaximoLeido || enMemoria.bytesPedidos() == n);
 
     FuenteDeFuzz dispersa(datos, n, (std::uint64_t(1) << 32) + 2 * n + 3, true);
     comprobar(medios::leerFormato(dispersa));
