@@ -102,23 +102,34 @@ void enLaCache(const QStringList &archivos, int rondas)
 // The drop, as the user's: the window reads on a thread of its own. The
 // drop's own handling (it looks that each is a file, several times over as
 // the drag enters, moves and drops) is timed apart from the reading.
-void soltados(const QStringList &archivos)
+// The main window on the screen, painted once: its first paint is not the
+// drop's.
+void mostrar(Ventanas &ventanas)
 {
-    Ventanas ventanas;
     ventanas.form1.show();
-    // The window's first paint is not the drop's.
     while (!ventanas.form1.windowHandle() || !ventanas.form1.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ventanas.form1.repaint();
+}
+
+// The files dropped on the list, as from a file manager.
+void soltarEnLaLista(Ventanas &ventanas, const QStringList &archivos)
+{
     QList<QUrl> urls;
     for (const QString &archivo : archivos)
         urls << QUrl::fromLocalFile(archivo);
     QMimeData datos;
     datos.setUrls(urls);
     QListWidget *const enLaLista = lista(&ventanas.form1);
-
-    const Marca inicio;
     soltar(ventanas.form1, enLaLista->mapTo(&ventanas.form1, enLaLista->rect().center()), datos);
+}
+
+void soltados(const QStringList &archivos)
+{
+    Ventanas ventanas;
+    mostrar(ventanas);
+    const Marca inicio;
+    soltarEnLaLista(ventanas, archivos);
     const double soltar = tiempoDesde(inicio).pared;
     VigiaDelBucle vigia;
     esperarLecturas(ventanas.form1);
@@ -188,16 +199,8 @@ void juntar(Ventanas &ventanas, const QString &destino, const QString &cuando)
 void juntarSoltados(const QStringList &archivos, const QString &destino)
 {
     Ventanas ventanas;
-    ventanas.form1.show();
-    while (!ventanas.form1.windowHandle() || !ventanas.form1.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QList<QUrl> urls;
-    for (const QString &archivo : archivos)
-        urls << QUrl::fromLocalFile(archivo);
-    QMimeData datos;
-    datos.setUrls(urls);
-    QListWidget *const enLaLista = lista(&ventanas.form1);
-    soltar(ventanas.form1, enLaLista->mapTo(&ventanas.form1, enLaLista->rect().center()), datos);
+    mostrar(ventanas);
+    soltarEnLaLista(ventanas, archivos);
     juntar(ventanas, destino, QStringLiteral("right after the drop"));
     esperarLecturas(ventanas.form1);
     juntar(ventanas, destino, QStringLiteral("every entry read"));

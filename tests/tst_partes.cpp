@@ -64,6 +64,30 @@ QByteArray programa(int mpeg, int ancho = 352, int alto = 288, int codigoDeFrecu
     return muestras::programa(p);
 }
 
+// The names of the files opened to read what they hold, from its making
+// to its end, on whichever thread reads them.
+class LecturasVistas
+{
+public:
+    LecturasVistas()
+    {
+        plataforma::observarLecturas([this](const QString &leida) {
+            QMutexLocker bloqueo(&mutex_);
+            nombres_ << QFileInfo(leida).fileName();
+        });
+    }
+    ~LecturasVistas() { plataforma::quitarFallos(); }
+    QStringList nombres() const
+    {
+        QMutexLocker bloqueo(&mutex_);
+        return nombres_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QStringList nombres_;
+};
+
 } // namespace
 
 class PruebaPartes : public QObject
@@ -354,19 +378,13 @@ void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
     escribirArchivo(ruta("b.mp3"), mp3(2, 22050, Modo::Mono));
 
     // Only the part that changed since it was listed is read again.
-    QStringList leidas;
-    QMutex mutex;
-    plataforma::observarLecturas([&](const QString &leida) {
-        QMutexLocker bloqueo(&mutex);
-        leidas << QFileInfo(leida).fileName();
-    });
-    const auto sinObservar = qScopeGuard([] { plataforma::quitarFallos(); });
+    const LecturasVistas leidas;
 
     Respondedor respondedor;
     respondedor.respuesta = Respondedor::Respuesta::No;
     ventanas->form1.Juntar(ruta(QStringLiteral("destino.mp3")));
 
-    QCOMPARE(leidas, QStringList{"b.mp3"});
+    QCOMPARE(leidas.nombres(), QStringList{"b.mp3"});
     QCOMPARE(respondedor.preguntas.size(), 1);
     QVERIFY2(respondedor.preguntas[0].texto.contains(QStringLiteral("«b.mp3» es MPEG-2")),
              qPrintable(respondedor.preguntas[0].texto));
@@ -473,13 +491,7 @@ void PruebaPartes::unArchivoEnLaNubeNoSeDescargaParaDescribirlo()
     if ((::GetFileAttributesW(nativo.c_str()) & FILE_ATTRIBUTE_OFFLINE) == 0)
         QSKIP("this system keeps no offline attribute (Wine takes it and never reports it)");
     const auto sinMarca = qScopeGuard([&] { ::SetFileAttributesW(nativo.c_str(), FILE_ATTRIBUTE_NORMAL); });
-    QStringList leidas;
-    QMutex mutex;
-    plataforma::observarLecturas([&](const QString &leida) {
-        QMutexLocker bloqueo(&mutex);
-        leidas << QFileInfo(leida).fileName();
-    });
-    const auto sinObservar = qScopeGuard([] { plataforma::quitarFallos(); });
+    const LecturasVistas leidas;
 
     const QByteArray antes = listar({{"a.mp3", mp3(1, 44100)}});
     QVERIFY(soltarEnLaLista({nube}, ventanas->form1).aceptadoAlSoltar);
@@ -490,7 +502,7 @@ void PruebaPartes::unArchivoEnLaNubeNoSeDescargaParaDescribirlo()
     const QString destino = ruta(QStringLiteral("destino.mp3"));
     Respondedor respondedor;
     ventanas->form1.Juntar(destino);
-    QCOMPARE(leidas, QStringList{"a.mp3"});
+    QCOMPARE(leidas.nombres(), QStringList{"a.mp3"});
     QVERIFY(respondedor.preguntas.isEmpty());
     QCOMPARE(leerArchivo(destino), antes + enLaNube);
 #endif
