@@ -368,8 +368,8 @@ void PruebaPartes::clipsRealesComoLosVeElUsuario()
     // Each entry's line: what the clip is, and how long it plays, in whole
     // seconds as ffprobe gives it.
     const QMap<QString, QString> comienzos = {
-        {"vcd.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, "},
-        {"svcd.mpg", "Vídeo MPEG-2, 480×576, 25 imágenes/s, "},
+        {"vcd.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, sonido MPEG capa II estéreo a 44.100 Hz, "},
+        {"svcd.mpg", "Vídeo MPEG-2, 480×576, 25 imágenes/s, sonido MPEG capa II mono a 44.100 Hz, "},
         {"estereo.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
         {"vbr.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
         {"mono.mp3", "MP3: MPEG-2 capa III, 22.050 Hz, mono, "},
