@@ -199,27 +199,6 @@ inline double segundosDePcm(const QByteArray &pcm)
     return double(pcm.size() / 2) / HzDeSalida;
 }
 
-// A run that has not ended in a minute, on a clip of a second or two, is
-// stuck: it is killed and run once more.
-inline Ejecucion ejecutarHastaElFin(const QString &programa, const QStringList &argumentos,
-                                    QProcess::ProcessChannelMode canales)
-{
-    for (int vez = 0; vez < 2; ++vez) {
-        QProcess proceso;
-        proceso.setProcessChannelMode(canales);
-        proceso.start(programa, argumentos);
-        if (!proceso.waitForStarted())
-            return {};
-        proceso.closeWriteChannel();
-        if (proceso.waitForFinished(60000))
-            return {proceso.readAllStandardOutput(),
-                    proceso.exitStatus() == QProcess::NormalExit && proceso.exitCode() == 0};
-        proceso.kill();
-        proceso.waitForFinished();
-    }
-    return {};
-}
-
 // The last "frame=N" of ffmpeg's progress, or 0.
 inline int ultimaImagen(const QByteArray &progreso)
 {
@@ -238,17 +217,18 @@ inline Decodificado decodificarConFfmpeg(const QString &archivo)
     const QStringList sonido = {"-map", "0:a:0?", "-ac", "1", "-ar", QString::number(HzDeSalida), "-f", "s16le", "-"};
     const QStringList imagenes = {"-map", "0:v:0?", "-fps_mode", "passthrough", "-f", "null", "-progress", "pipe:1", "-"};
     Decodificado d;
-    d.segundos = segundosDePcm(ejecutarHastaElFin("ffmpeg", entrada + sonido, QProcess::SeparateChannels).salida);
-    d.imagenes = ultimaImagen(ejecutarHastaElFin("ffmpeg", entrada + imagenes, QProcess::SeparateChannels).salida);
+    d.segundos = segundosDePcm(ejecutar("ffmpeg", entrada + sonido, {}, QProcess::SeparateChannels).salida);
+    d.imagenes = ultimaImagen(ejecutar("ffmpeg", entrada + imagenes, {}, QProcess::SeparateChannels).salida);
     return d;
 }
 
 // GStreamer as its players build it: playbin, which decodes through
 // decodebin, plays the first sound stream and the first video stream and
-// does without a stream the file lacks (decodebin alone, with a sink left
-// unlinked, never ends on a file without sound). The sound goes to a file
-// beside `archivo`; each picture is counted in fakesink's messages. A run
-// that stops on an error keeps what came out before it.
+// does without a stream the file lacks (a pipeline of decodebin's own,
+// with a branch for sound, may wait for ever for that branch's end on a
+// file without sound). The sound goes to a file beside `archivo`; each
+// picture is counted in fakesink's messages. A run that stops on an error
+// keeps what came out before it.
 inline Decodificado decodificarConGstreamer(const QString &archivo)
 {
     const QString pcm = archivo + QStringLiteral(".pcm");
@@ -259,7 +239,7 @@ inline Decodificado decodificarConGstreamer(const QString &archivo)
                                .arg(pcm);
     const QStringList opciones = {"-v", "playbin", "uri=" + QUrl::fromLocalFile(archivo).toString(), sonido,
                                   "video-sink=fakesink sync=false silent=false"};
-    const Ejecucion e = ejecutarHastaElFin("gst-launch-1.0", opciones, QProcess::MergedChannels);
+    const Ejecucion e = ejecutar("gst-launch-1.0", opciones);
     Decodificado d;
     d.imagenes = int(QString::fromUtf8(e.salida).count(QStringLiteral("last-message = chain")));
     QFile salida(pcm);
@@ -274,7 +254,7 @@ inline Decodificado decodificarConMpg123(const QString &archivo)
 {
     const QStringList opciones = {"--no-gapless", "-q", "-s", "-m", "-r", QString::number(HzDeSalida), archivo};
     Decodificado d;
-    d.segundos = segundosDePcm(ejecutarHastaElFin("mpg123", opciones, QProcess::SeparateChannels).salida);
+    d.segundos = segundosDePcm(ejecutar("mpg123", opciones, {}, QProcess::SeparateChannels).salida);
     return d;
 }
 
