@@ -119,12 +119,6 @@ QString sonidoDelVideo(const medios::Sonido &sonido)
     return texto;
 }
 
-// The video's own MPEG, or, before its first sequence header, the pack's.
-int mpegDelVideo(const medios::Video &video)
-{
-    return video.mpeg ? video.mpeg : video.mpegDelContenedor;
-}
-
 QString descripcionDelVideo(const Formato &formato)
 {
     const medios::Video &video = formato.video;
@@ -166,7 +160,7 @@ QString queEs(const Formato &formato)
 }
 
 // The sentence that says what differs between `a` and `b`, named `nombreA`
-// and `nombreB`.
+// and `nombreB`, and what Debian's players were seen to lose for it.
 QString queDifiere(Diferencia diferencia, const QString &nombreA, const Formato &a, const QString &nombreB,
                    const Formato &b)
 {
@@ -177,33 +171,24 @@ QString queDifiere(Diferencia diferencia, const QString &nombreA, const Formato 
     case Diferencia::Mp3YVideo:
     case Diferencia::Contenedor:
         return frase(QStringLiteral("es ") + queEs(a), QStringLiteral("es ") + queEs(b));
-    case Diferencia::VersionMpeg: {
-        // Each version has rates of its own: the rate is what a user knows.
-        const auto version = [](const Formato &f) {
-            return QStringLiteral("es %1 a %2 Hz").arg(versionDelAudio(f.audio.version), conMiles(f.audio.frecuenciaHz));
-        };
-        return frase(version(a), version(b));
-    }
     case Diferencia::Capa:
-        return frase(QStringLiteral("es de ") + capa(a.audio.capa), QStringLiteral("es de ") + capa(b.audio.capa));
-    case Diferencia::Frecuencia:
-        return frase(QStringLiteral("está a %1 Hz").arg(conMiles(a.audio.frecuenciaHz)),
-                     QStringLiteral("está a %1 Hz").arg(conMiles(b.audio.frecuenciaHz)));
-    case Diferencia::Canales: {
-        const auto cuantos = [](const Formato &f) {
-            return f.audio.numeroDeCanales() == 1 ? QStringLiteral("tiene un canal")
-                                                  : QStringLiteral("tiene dos canales");
+        return frase(QStringLiteral("es de ") + capa(a.audio.capa), QStringLiteral("es de ") + capa(b.audio.capa))
+            + QStringLiteral(" Los reproductores que usan GStreamer dejan de sonar donde empieza «%1».").arg(nombreB);
+    case Diferencia::PaqueteTs: {
+        const auto paquetes = [](const Formato &f) {
+            return QStringLiteral("tiene paquetes de %1 bytes").arg(f.paqueteTs);
         };
-        return frase(cuantos(a), cuantos(b));
+        return frase(QStringLiteral("es un flujo de transporte que ") + paquetes(a), paquetes(b))
+            + QStringLiteral(" Los reproductores pierden «%1», o todo el vídeo.").arg(nombreB);
     }
-    case Diferencia::MpegDeVideo:
-        return frase(QStringLiteral("es vídeo MPEG-%1").arg(mpegDelVideo(a.video)),
-                     QStringLiteral("es vídeo MPEG-%1").arg(mpegDelVideo(b.video)));
-    case Diferencia::TamanyoDeImagen:
-        return frase(QStringLiteral("es de ") + tamanyoDeImagen(a.video), QStringLiteral("es de ") + tamanyoDeImagen(b.video));
-    case Diferencia::ImagenesPorSegundo:
-        return frase(QStringLiteral("va a ") + imagenesPorSegundo(a.video.imagenesPorSegundo),
-                     QStringLiteral("va a ") + imagenesPorSegundo(b.video.imagenesPorSegundo));
+    case Diferencia::CodecDeSonido:
+        return frase(QStringLiteral("lleva ") + sonidoDelVideo(a.video.sonido),
+                     QStringLiteral("lleva ") + sonidoDelVideo(b.video.sonido))
+            + QStringLiteral(" Los reproductores siguen el sonido de «%1» y dejan «%2» sin sonido.")
+                  .arg(nombreA, nombreB);
+    case Diferencia::SonidoSoloDespues:
+        return frase(QStringLiteral("no lleva sonido"), QStringLiteral("lleva ") + sonidoDelVideo(b.video.sonido))
+            + QStringLiteral(" Los reproductores que usan GStreamer dejan todo el vídeo sin sonido.");
     case Diferencia::NoEsMpeg:
     case Diferencia::Ninguna:
         break;

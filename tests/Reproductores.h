@@ -5,11 +5,13 @@
 // where its tool is missing or gives none; porQueFalta() names the package.
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -171,6 +173,89 @@ inline std::optional<int> tramasPorMpg123(const QString &archivo)
     for (const auto &m : progreso.globalMatch(QString::fromUtf8(salidaDe("mpg123", {"-t", "-v", archivo}))))
         tramas = m.captured(1).toInt();
     return tramas;
+}
+
+// What a player decodes of a whole file, for tst_pares: seconds of sound
+// and pictures. Sound comes out as 48 kHz mono, resampled by the player's
+// own resampler where the file's rate changes, so that parts at different
+// rates add up in seconds and a part played at a wrong rate comes out too
+// long or too short. Nothing is trimmed where the tool can be told not to
+// (ffmpeg's -flags2 +skip_manual, mpg123's --no-gapless): a LAME tag's
+// delay and padding apply to a file's first part only, and would make a
+// join longer than its parts. A file with no sound, or no pictures, gives 0.
+struct Decodificado
+{
+    double segundos = 0;
+    int imagenes = 0;
+
+    // Nothing at all: the player refuses the file.
+    [[nodiscard]] bool rechazado() const { return segundos <= 0 && imagenes <= 0; }
+};
+
+constexpr int HzDeSalida = 48000;
+
+inline double segundosDePcm(const QByteArray &pcm)
+{
+    return double(pcm.size() / 2) / HzDeSalida;
+}
+
+// The last "frame=N" of ffmpeg's progress, or 0.
+inline int ultimaImagen(const QByteArray &progreso)
+{
+    int imagenes = 0;
+    const QRegularExpression cuenta(QStringLiteral(R"(^frame=(\d+)$)"), QRegularExpression::MultilineOption);
+    for (const auto &m : cuenta.globalMatch(QString::fromUtf8(progreso)))
+        imagenes = m.captured(1).toInt();
+    return imagenes;
+}
+
+// ffmpeg: the first sound stream and the first video stream, each picture
+// passed on as decoded, none repeated or dropped for a frame rate.
+inline Decodificado decodificarConFfmpeg(const QString &archivo)
+{
+    const QStringList entrada = {"-nostdin", "-v", "error", "-threads", "1", "-flags2", "+skip_manual", "-i", archivo};
+    const QStringList sonido = {"-map", "0:a:0?", "-ac", "1", "-ar", QString::number(HzDeSalida), "-f", "s16le", "-"};
+    const QStringList imagenes = {"-map", "0:v:0?", "-fps_mode", "passthrough", "-f", "null", "-progress", "pipe:1", "-"};
+    Decodificado d;
+    d.segundos = segundosDePcm(ejecutar("ffmpeg", entrada + sonido, {}, QProcess::SeparateChannels).salida);
+    d.imagenes = ultimaImagen(ejecutar("ffmpeg", entrada + imagenes, {}, QProcess::SeparateChannels).salida);
+    return d;
+}
+
+// GStreamer as its players build it: playbin, which decodes through
+// decodebin, plays the first sound stream and the first video stream and
+// does without a stream the file lacks (a pipeline of decodebin's own,
+// with a branch for sound, may wait for ever for that branch's end on a
+// file without sound). The sound goes to a file beside `archivo`; each
+// picture is counted in fakesink's messages. A run that stops on an error
+// keeps what came out before it.
+inline Decodificado decodificarConGstreamer(const QString &archivo)
+{
+    const QString pcm = archivo + QStringLiteral(".pcm");
+    QFile::remove(pcm);
+    const QString sonido = QStringLiteral("audio-sink=audioconvert ! audioresample ! "
+                                          "audio/x-raw,format=S16LE,rate=%1,channels=1 ! filesink location=%2")
+                               .arg(HzDeSalida)
+                               .arg(pcm);
+    const QStringList opciones = {"-v", "playbin", "uri=" + QUrl::fromLocalFile(archivo).toString(), sonido,
+                                  "video-sink=fakesink sync=false silent=false"};
+    const Ejecucion e = ejecutar("gst-launch-1.0", opciones);
+    Decodificado d;
+    d.imagenes = int(QString::fromUtf8(e.salida).count(QStringLiteral("last-message = chain")));
+    QFile salida(pcm);
+    if (salida.open(QIODevice::ReadOnly))
+        d.segundos = segundosDePcm(salida.readAll());
+    salida.remove();
+    return d;
+}
+
+// mpg123: MPEG audio only.
+inline Decodificado decodificarConMpg123(const QString &archivo)
+{
+    const QStringList opciones = {"--no-gapless", "-q", "-s", "-m", "-r", QString::number(HzDeSalida), archivo};
+    Decodificado d;
+    d.segundos = segundosDePcm(ejecutar("mpg123", opciones, {}, QProcess::SeparateChannels).salida);
+    return d;
 }
 
 } // namespace reproductores

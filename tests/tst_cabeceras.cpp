@@ -22,6 +22,7 @@
 #include <optional>
 
 using medios::Canales;
+using medios::CodecDeSonido;
 using medios::Clase;
 using medios::Diferencia;
 using medios::Formato;
@@ -47,9 +48,8 @@ char *toString(CodecDeSonido c)
 }
 char *toString(Diferencia d)
 {
-    static const char *const nombres[] = {"Ninguna", "NoEsMpeg", "Mp3YVideo", "Contenedor",
-                                          "VersionMpeg", "Capa", "Frecuencia", "Canales",
-                                          "MpegDeVideo", "TamanyoDeImagen", "ImagenesPorSegundo"};
+    static const char *const nombres[] = {"Ninguna",   "NoEsMpeg",      "Mp3YVideo",        "Contenedor", "Capa",
+                                          "PaqueteTs", "CodecDeSonido", "SonidoSoloDespues"};
     return qstrdup(nombres[int(d)]);
 }
 } // namespace medios
@@ -617,7 +617,6 @@ void PruebaCabeceras::sonidoDelPrograma_data()
     QTest::addColumn<int>("canales");
     QTest::addColumn<int>("capa");
 
-    using medios::CodecDeSonido;
     // Private stream 1's payloads: the substream, the frames that start in
     // it, where the first starts (2 bytes), then the sound.
     const auto privado = [](const char *cabecera, const QByteArray &sonido) {
@@ -902,13 +901,20 @@ void PruebaCabeceras::diferencia_data()
     QTest::addColumn<Diferencia>("diferencia");
 
     const Formato estereo = sonido(10, 3, 44100, Canales::Estereo);
+    const Formato capa2 = sonido(10, 2, 44100, Canales::Estereo);
     const Formato vcd = imagen(Clase::FlujoDePrograma, 1, 1, 352, 288, 25);
     const Formato dvd = imagen(Clase::FlujoDePrograma, 2, 2, 720, 576, 25);
-    const Formato ts = [] {
+    const auto transporte = [](int paquete) {
         Formato f = clase(Clase::FlujoDeTransporte);
-        f.paqueteTs = 188;
+        f.paqueteTs = paquete;
         return f;
-    }();
+    };
+    const auto conSonido = [](Formato f, CodecDeSonido codec, int frecuencia, int canales) {
+        f.video.sonido = {codec, frecuencia, canales, codec == CodecDeSonido::AudioMpeg ? 2 : 0};
+        return f;
+    };
+    const Formato dvdMpeg = conSonido(dvd, CodecDeSonido::AudioMpeg, 48000, 2);
+    const Formato dvdAc3 = conSonido(dvd, CodecDeSonido::Ac3, 48000, 2);
 
     QTest::newRow("desconocida y MP3") << clase(Clase::Desconocida) << estereo << Diferencia::Ninguna;
     QTest::newRow("video y vacia") << vcd << clase(Clase::Vacia) << Diferencia::Ninguna;
@@ -917,25 +923,22 @@ void PruebaCabeceras::diferencia_data()
     QTest::newRow("video y no MPEG") << vcd << clase(Clase::NoMpeg) << Diferencia::NoEsMpeg;
     QTest::newRow("no MPEG dos veces") << clase(Clase::NoMpeg) << clase(Clase::NoMpeg) << Diferencia::NoEsMpeg;
     QTest::newRow("MP3 y programa") << estereo << vcd << Diferencia::Mp3YVideo;
-    QTest::newRow("transporte y MP3") << ts << estereo << Diferencia::Mp3YVideo;
-    QTest::newRow("programa y transporte") << vcd << ts << Diferencia::Contenedor;
+    QTest::newRow("transporte y MP3") << transporte(188) << estereo << Diferencia::Mp3YVideo;
+    QTest::newRow("programa y transporte") << vcd << transporte(188) << Diferencia::Contenedor;
     QTest::newRow("elemental y programa") << imagen(Clase::VideoElemental, 0, 1, 352, 288, 25) << vcd
                                           << Diferencia::Contenedor;
 
-    // MP3s, in order: the first that differs is the one told.
-    QTest::newRow("MPEG-1 y MPEG-2") << estereo << sonido(20, 3, 22050, Canales::Mono) << Diferencia::VersionMpeg;
-    QTest::newRow("MPEG-2 y MPEG-2.5") << sonido(20, 3, 22050, Canales::Estereo) << sonido(25, 3, 11025, Canales::Estereo)
-                                       << Diferencia::VersionMpeg;
-    QTest::newRow("capa II y III") << sonido(10, 2, 44100, Canales::Estereo) << estereo << Diferencia::Capa;
-    QTest::newRow("44100 y 48000") << estereo << sonido(10, 3, 48000, Canales::Mono) << Diferencia::Frecuencia;
-    QTest::newRow("estereo y mono") << estereo << sonido(10, 3, 44100, Canales::Mono) << Diferencia::Canales;
-    QTest::newRow("dual y mono") << sonido(10, 2, 48000, Canales::Dual) << sonido(10, 2, 48000, Canales::Mono)
-                                 << Diferencia::Canales;
-    QTest::newRow("estereo y conjunto") << estereo << sonido(10, 3, 44100, Canales::Conjunto) << Diferencia::Ninguna;
-    QTest::newRow("conjunto y dual") << sonido(10, 3, 44100, Canales::Conjunto) << sonido(10, 3, 44100, Canales::Dual)
-                                     << Diferencia::Ninguna;
+    // MP3s play on across every change but one of layer, in one order.
+    QTest::newRow("capa II y III") << capa2 << estereo << Diferencia::Capa;
+    QTest::newRow("capa I y II") << sonido(10, 1, 44100, Canales::Estereo) << capa2 << Diferencia::Capa;
+    QTest::newRow("capa III y II") << estereo << capa2 << Diferencia::Ninguna;
+    QTest::newRow("capa II de MPEG-2 y III") << sonido(20, 2, 22050, Canales::Mono) << estereo << Diferencia::Capa;
+    QTest::newRow("MPEG-1 y MPEG-2") << estereo << sonido(20, 3, 22050, Canales::Mono) << Diferencia::Ninguna;
+    QTest::newRow("MPEG-2.5 y MPEG-1") << sonido(25, 3, 11025, Canales::Estereo) << estereo << Diferencia::Ninguna;
+    QTest::newRow("48000 y 44100") << sonido(10, 3, 48000, Canales::Estereo) << estereo << Diferencia::Ninguna;
+    QTest::newRow("estereo y mono") << estereo << sonido(10, 3, 44100, Canales::Mono) << Diferencia::Ninguna;
     {
-        Formato otro = sonido(10, 3, 44100, Canales::Estereo, 320);
+        Formato otro = sonido(10, 3, 44100, Canales::Conjunto, 320);
         otro.audio.cabeceraVbr = true;
         otro.audio.tramas = 1000;
         otro.audio.id3v2 = true;
@@ -945,41 +948,40 @@ void PruebaCabeceras::diferencia_data()
         QTest::newRow("otro bitrate, etiquetas y VBR") << estereo << otro << Diferencia::Ninguna;
     }
 
-    QTest::newRow("video MPEG-1 y MPEG-2") << vcd << imagen(Clase::FlujoDePrograma, 2, 2, 352, 288, 25)
-                                           << Diferencia::MpegDeVideo;
-    // The video's own version counts, not the container's.
-    QTest::newRow("video MPEG-1 en contenedor MPEG-2") << vcd << imagen(Clase::FlujoDePrograma, 2, 1, 352, 288, 25)
-                                                       << Diferencia::Ninguna;
-    QTest::newRow("sin secuencia: la del contenedor") << imagen(Clase::FlujoDePrograma, 2, 0, 0, 0, 0) << vcd
-                                                      << Diferencia::MpegDeVideo;
-    QTest::newRow("sin secuencia, mismo contenedor") << imagen(Clase::FlujoDePrograma, 1, 0, 0, 0, 0) << vcd
-                                                     << Diferencia::Ninguna;
-    QTest::newRow("MPEG antes que el tamanyo") << vcd << dvd << Diferencia::MpegDeVideo;
-    QTest::newRow("tamanyos") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 480, 576, 25)
-                              << Diferencia::TamanyoDeImagen;
-    QTest::newRow("altos") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 720, 480, 25) << Diferencia::TamanyoDeImagen;
-    QTest::newRow("imagenes por segundo") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 720, 576, 30000 / 1001.0)
-                                          << Diferencia::ImagenesPorSegundo;
-    QTest::newRow("elementales de otro tamanyo") << imagen(Clase::VideoElemental, 0, 2, 720, 576, 25)
-                                                 << imagen(Clase::VideoElemental, 0, 2, 704, 576, 25)
-                                                 << Diferencia::TamanyoDeImagen;
-    QTest::newRow("frecuencia desconocida") << dvd << imagen(Clase::FlujoDePrograma, 2, 2, 720, 576, 0)
-                                            << Diferencia::Ninguna;
+    // Transport streams: the packet's size, in either order.
+    QTest::newRow("transporte de 188 y 192") << transporte(188) << transporte(192) << Diferencia::PaqueteTs;
+    QTest::newRow("transporte de 204 y 188") << transporte(204) << transporte(188) << Diferencia::PaqueteTs;
+    QTest::newRow("transporte de 192 dos veces") << transporte(192) << transporte(192) << Diferencia::Ninguna;
+
+    // Pictures play on whatever their MPEG, size, rate or aspect.
     {
-        Formato otro = dvd;
+        Formato otro = imagen(Clase::FlujoDePrograma, 2, 2, 720, 480, 24000 / 1001.0);
+        otro.video.codigoDeAspecto = 3;
         otro.video.terminaEnFin = true;
         otro.video.conScr = true;
         otro.video.primerScr = 3000;
         otro.video.ultimoScr = 1;
-        otro.video.codigoDeAspecto = 3;
         otro.duracion = 5;
-        QTest::newRow("fin, SCR, aspecto y duracion") << dvd << otro << Diferencia::Ninguna;
+        QTest::newRow("otro MPEG, tamanyo, frecuencia y aspecto") << vcd << otro << Diferencia::Ninguna;
     }
-    {
-        Formato m2ts = ts;
-        m2ts.paqueteTs = 192;
-        QTest::newRow("transporte de 188 y 192") << ts << m2ts << Diferencia::Ninguna;
-    }
+    QTest::newRow("elementales MPEG-2 y MPEG-1") << imagen(Clase::VideoElemental, 0, 2, 720, 576, 25)
+                                                 << imagen(Clase::VideoElemental, 0, 1, 352, 288, 25)
+                                                 << Diferencia::Ninguna;
+
+    // The sound of a program stream: its codec, and none before some.
+    QTest::newRow("sonido MPEG y AC-3") << dvdMpeg << dvdAc3 << Diferencia::CodecDeSonido;
+    QTest::newRow("sonido AC-3 y MPEG") << dvdAc3 << dvdMpeg << Diferencia::CodecDeSonido;
+    QTest::newRow("sonido LPCM y AC-3") << conSonido(dvd, CodecDeSonido::Lpcm, 48000, 2) << dvdAc3
+                                        << Diferencia::CodecDeSonido;
+    QTest::newRow("sonido de otro tipo y MPEG") << conSonido(dvd, CodecDeSonido::Otro, 0, 0) << dvdMpeg
+                                                << Diferencia::CodecDeSonido;
+    QTest::newRow("sin sonido y con AC-3") << dvd << dvdAc3 << Diferencia::SonidoSoloDespues;
+    QTest::newRow("con MPEG y sin sonido") << dvdMpeg << dvd << Diferencia::Ninguna;
+    QTest::newRow("sin sonido dos veces") << vcd << vcd << Diferencia::Ninguna;
+    QTest::newRow("sonido MPEG a otra frecuencia y mono")
+        << dvdMpeg << conSonido(dvd, CodecDeSonido::AudioMpeg, 44100, 1) << Diferencia::Ninguna;
+    QTest::newRow("AC-3 estereo y de 6 canales") << dvdAc3 << conSonido(dvd, CodecDeSonido::Ac3, 48000, 6)
+                                                 << Diferencia::Ninguna;
 }
 
 void PruebaCabeceras::diferencia()
@@ -1083,7 +1085,6 @@ void PruebaCabeceras::sonidoYTransporteReales_data()
     QTest::addColumn<int>("paqueteTs");
     QTest::addColumn<medios::CodecDeSonido>("codec");
 
-    using medios::CodecDeSonido;
     QTest::newRow("VOB, MPEG capa II") << "sonido-mp2.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::AudioMpeg;
     QTest::newRow("VOB, AC-3 5.1") << "sonido-ac3.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Ac3;
     QTest::newRow("VOB, LPCM") << "sonido-lpcm.mpg" << Clase::FlujoDePrograma << 0 << CodecDeSonido::Lpcm;

@@ -195,39 +195,24 @@ void PruebaPartes::partesDistintasPreguntanAntesDeJuntar_data()
 
     const QByteArray ninguno;
     const QByteArray estereo = mp3(1, 44100);
-    QTest::newRow("version")
-        << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(2, 22050, Modo::Mono)}} << ninguno
-        << "«a.mp3» es MPEG-1 a 44.100 Hz y «b.mp3» es MPEG-2 a 22.050 Hz.";
-    QTest::newRow("frecuencia")
-        << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(1, 48000)}} << ninguno
-        << "«a.mp3» está a 44.100 Hz y «b.mp3» está a 48.000 Hz.";
-    QTest::newRow("canales")
-        << Partes{{"a.mp3", estereo}, {"b.mp3", estereo}, {"c.mp3", mp3(1, 44100, Modo::Mono)}} << ninguno
-        << "«b.mp3» tiene dos canales y «c.mp3» tiene un canal.";
-    QTest::newRow("capa")
-        << Partes{{"a.mp3", estereo}, {"b.mp3", mp3(1, 44100, Modo::Estereo, 128, 2)}} << ninguno
-        << "«a.mp3» es de capa III y «b.mp3» es de capa II.";
+    const QByteArray capa2 = mp3(1, 44100, Modo::Estereo, 128, 2);
+    QTest::newRow("capa") << Partes{{"a.mp3", capa2}, {"b.mp3", capa2}, {"c.mp3", estereo}} << ninguno
+                          << "«b.mp3» es de capa II y «c.mp3» es de capa III. Los reproductores que usan GStreamer "
+                             "dejan de sonar donde empieza «c.mp3».";
     QTest::newRow("mp3 y video")
         << Partes{{"a.mpg", programa(1)}, {"b.mp3", estereo}} << ninguno
         << "«a.mpg» es un flujo de programa MPEG y «b.mp3» es audio MP3.";
     QTest::newRow("programa y transporte")
         << Partes{{"a.mpg", programa(2)}, {"b.mpg", muestras::transporte(192)}} << ninguno
         << "«a.mpg» es un flujo de programa MPEG y «b.mpg» es un flujo de transporte MPEG.";
-    QTest::newRow("mpeg-1 y mpeg-2")
-        << Partes{{"vcd.mpg", programa(1)}, {"svcd.mpg", programa(2, 480, 576)}} << ninguno
-        << "«vcd.mpg» es vídeo MPEG-1 y «svcd.mpg» es vídeo MPEG-2.";
-    QTest::newRow("tamanyo de imagen")
-        << Partes{{"a.mpg", programa(1)}, {"b.mpg", programa(1, 352, 240)}} << ninguno
-        << "«a.mpg» es de 352×288 y «b.mpg» es de 352×240.";
-    QTest::newRow("imagenes por segundo")
-        << Partes{{"a.mpg", programa(2, 720, 480, 4)}, {"b.mpg", programa(2, 720, 480, 5)}} << ninguno
-        << "«a.mpg» va a 29,97 imágenes/s y «b.mpg» va a 30 imágenes/s.";
+    QTest::newRow("paquetes de transporte")
+        << Partes{{"a.ts", muestras::transporte(192)}, {"b.ts", muestras::transporte(188)}} << ninguno
+        << "«a.ts» es un flujo de transporte que tiene paquetes de 192 bytes y «b.ts» tiene paquetes de 188 bytes.";
     QTest::newRow("ni mpeg ni mp3")
         << Partes{{"a.mpg", programa(1)}, {"b.mpg", bytesDePrueba(30000, 2)}} << ninguno
         << "«b.mpg» no parece MPEG ni MP3.";
     QTest::newRow("el destino es la primera parte")
-        << Partes{{"b.mp3", mp3(1, 32000)}} << estereo
-        << "«destino.mp3» está a 44.100 Hz y «b.mp3» está a 32.000 Hz.";
+        << Partes{{"b.mp3", estereo}} << capa2 << "«destino.mp3» es de capa II y «b.mp3» es de capa III.";
 }
 
 void PruebaPartes::partesDistintasPreguntanAntesDeJuntar()
@@ -275,7 +260,7 @@ void PruebaPartes::noDejaElDestinoComoEstaba()
     QFETCH(Respondedor::Respuesta, respuesta);
     QFETCH(bool, existe);
 
-    const Partes partes = {{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(2, 22050, Modo::Mono)}};
+    const Partes partes = {{"a.mp3", mp3(1, 44100, Modo::Estereo, 128, 2)}, {"b.mp3", mp3(1, 44100)}};
     listar(partes);
     const QString destino = ruta(QStringLiteral("destino.mp3"));
     const QByteArray previo = mp3(1, 44100, Modo::Conjunto, 192);
@@ -320,7 +305,7 @@ void PruebaPartes::siJuntaByteAByte()
     const QString destino = ruta(QStringLiteral("destino.mp3"));
     const QByteArray previo = mp3(1, 44100, Modo::Estereo, 0, 2);
     escribirArchivo(destino, previo);
-    const QByteArray juntos = listar({{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(2, 22050, Modo::Mono)}});
+    const QByteArray juntos = listar({{"a.mp3", mp3(1, 44100, Modo::Estereo, 128, 2)}, {"b.mp3", mp3(1, 44100)}});
 
     Respondedor respondedor;
     respondedor.respuesta = respuesta;
@@ -349,6 +334,15 @@ void PruebaPartes::partesDeUnFormatoNoPreguntan_data()
     QTest::newRow("con y sin codigo de fin")
         << Partes{{"a.mpg", programa(1)}, {"b.mpg", muestras::programa(sinFin)}, {"c.mpg", programa(1)}};
     QTest::newRow("transporte") << Partes{{"a.ts", muestras::transporte(188)}, {"b.ts", muestras::transporte(188)}};
+    // Players play on across these: another MP3 version, rate or channel
+    // count, layer II after layer III, another MPEG, size or frame rate.
+    QTest::newRow("mp3 de otra version, frecuencia y canales")
+        << Partes{{"a.mp3", mp3(1, 44100)},
+                  {"b.mp3", mp3(2, 22050, Modo::Mono)},
+                  {"c.mp3", mp3(1, 48000)},
+                  {"d.mp3", mp3(1, 44100, Modo::Estereo, 128, 2)}};
+    QTest::newRow("video de otro mpeg, tamanyo y frecuencia")
+        << Partes{{"vcd.mpg", programa(1)}, {"svcd.mpg", programa(2, 480, 576)}, {"c.mpg", programa(2, 720, 480, 4)}};
     QTest::newRow("un vacio entre dos")
         << Partes{{"a.mp3", mp3(1, 44100)}, {"vacio.mp3", QByteArray()}, {"b.mp3", mp3(1, 44100)}};
 }
@@ -372,10 +366,11 @@ void PruebaPartes::partesDeUnFormatoNoPreguntan()
 
 void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
 {
-    listar({{"a.mp3", mp3(1, 44100)}, {"b.mp3", mp3(1, 44100)}});
-    QVERIFY(lista()->item(1)->toolTip().endsWith(QStringLiteral("44.100 Hz, estéreo, 128 kbit/s, 0:03 aprox.")));
+    const QByteArray capa2 = mp3(1, 44100, Modo::Estereo, 128, 2);
+    listar({{"a.mp3", capa2}, {"b.mp3", capa2}});
+    QVERIFY(lista()->item(1)->toolTip().endsWith(QStringLiteral("capa II, 44.100 Hz, estéreo, 128 kbit/s, 0:03 aprox.")));
     // Another program rewrites the second part after it was listed.
-    escribirArchivo(ruta("b.mp3"), mp3(2, 22050, Modo::Mono));
+    escribirArchivo(ruta("b.mp3"), mp3(1, 44100));
 
     // Only the part that changed since it was listed is read again.
     const LecturasVistas leidas;
@@ -386,10 +381,10 @@ void PruebaPartes::lasPartesSeLeenDeNuevoAlJuntar()
 
     QCOMPARE(leidas.nombres(), QStringList{"b.mp3"});
     QCOMPARE(respondedor.preguntas.size(), 1);
-    QVERIFY2(respondedor.preguntas[0].texto.contains(QStringLiteral("«b.mp3» es MPEG-2")),
+    QVERIFY2(respondedor.preguntas[0].texto.contains(QStringLiteral("«b.mp3» es de capa III")),
              qPrintable(respondedor.preguntas[0].texto));
     // The entry says what the file holds now.
-    QVERIFY2(lista()->item(1)->toolTip().endsWith(QStringLiteral("MP3: MPEG-2 capa III, 22.050 Hz, mono, 64 kbit/s, 0:03 aprox.")),
+    QVERIFY2(lista()->item(1)->toolTip().endsWith(QStringLiteral("MP3: MPEG-1 capa III, 44.100 Hz, estéreo, 128 kbit/s, 0:03 aprox.")),
              qPrintable(lista()->item(1)->toolTip()));
     QVERIFY(!QFileInfo::exists(ruta(QStringLiteral("destino.mp3"))));
 }
@@ -516,10 +511,15 @@ void PruebaPartes::clipsRealesComoLosVeElUsuario_data()
 
     QTest::newRow("el VCD dos veces") << QStringList{"vcd.mpg", "vcd.mpg"} << QString();
     QTest::newRow("dos MP3 de un formato") << QStringList{"estereo.mp3", "vbr.mp3"} << QString();
-    QTest::newRow("VCD y SVCD") << QStringList{"vcd.mpg", "svcd.mpg"}
-                                << "«vcd.mpg» es vídeo MPEG-1 y «svcd.mpg» es vídeo MPEG-2.";
-    QTest::newRow("MP3 estereo y mono") << QStringList{"estereo.mp3", "mono.mp3"}
-                                        << "«estereo.mp3» es MPEG-1 a 44.100 Hz y «mono.mp3» es MPEG-2 a 22.050 Hz.";
+    QTest::newRow("VCD y SVCD") << QStringList{"vcd.mpg", "svcd.mpg"} << QString();
+    QTest::newRow("MP3 estereo y mono") << QStringList{"estereo.mp3", "mono.mp3"} << QString();
+    QTest::newRow("VCD y MP3") << QStringList{"vcd.mpg", "estereo.mp3"}
+                               << "«vcd.mpg» es un flujo de programa MPEG y «estereo.mp3» es audio MP3.";
+    QTest::newRow("sonido MPEG y AC-3") << QStringList{"sonido-mp2.mpg", "sonido-ac3.mpg"}
+                                        << "«sonido-mp2.mpg» lleva sonido MPEG capa II estéreo a 44.100 Hz y "
+                                           "«sonido-ac3.mpg» lleva sonido AC-3";
+    QTest::newRow("sin sonido y con sonido") << QStringList{"sin-sonido.mpg", "sonido-mp2.mpg"}
+                                             << "«sin-sonido.mpg» no lleva sonido y «sonido-mp2.mpg» lleva sonido MPEG";
 }
 
 void PruebaPartes::clipsRealesComoLosVeElUsuario()
@@ -538,6 +538,9 @@ void PruebaPartes::clipsRealesComoLosVeElUsuario()
         {"estereo.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
         {"vbr.mp3", "MP3: MPEG-1 capa III, 44.100 Hz, "},
         {"mono.mp3", "MP3: MPEG-2 capa III, 22.050 Hz, mono, "},
+        {"sonido-mp2.mpg", "Vídeo MPEG-2, 352×288, 25 imágenes/s, sonido MPEG"},
+        {"sonido-ac3.mpg", "Vídeo MPEG-2, 352×288, 25 imágenes/s, sonido AC-3"},
+        {"sin-sonido.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, sin sonido, "},
     };
     Partes partes;
     for (const QString &clip : std::as_const(clips)) {

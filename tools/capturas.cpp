@@ -59,14 +59,11 @@ int main(int argc, char *argv[])
     // The question before joining two MP3s that will not play as one.
     while (lista()->count() > 0)
         delete lista()->takeItem(0);
-    muestras::Mp3 estereo;
-    muestras::Mp3 mono;
-    mono.version = 2;
-    mono.frecuenciaHz = 22050;
-    mono.kbits = 64;
-    mono.modo = muestras::Modo::Mono;
-    escribirArchivo(videos.filePath(QStringLiteral("concierto-1.mp3")), muestras::mp3(estereo));
-    escribirArchivo(videos.filePath(QStringLiteral("concierto-2.mp3")), muestras::mp3(mono));
+    muestras::Mp3 capaII;
+    capaII.capa = 2;
+    muestras::Mp3 capaIII;
+    escribirArchivo(videos.filePath(QStringLiteral("concierto-1.mp3")), muestras::mp3(capaII));
+    escribirArchivo(videos.filePath(QStringLiteral("concierto-2.mp3")), muestras::mp3(capaIII));
     soltarEnLaLista({videos.filePath(QStringLiteral("concierto-1.mp3")), videos.filePath(QStringLiteral("concierto-2.mp3"))});
     bool guardada = false;
     QTimer::singleShot(0, &ventanas.form1, [&] {

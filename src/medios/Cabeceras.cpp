@@ -872,11 +872,6 @@ Tramo seguido(Lector &lector, const Tramo &inicio, std::uint64_t desde)
     return Tramo(std::move(bytes), desde);
 }
 
-bool esVideo(Clase c)
-{
-    return c == Clase::FlujoDePrograma || c == Clase::VideoElemental || c == Clase::FlujoDeTransporte;
-}
-
 } // namespace
 
 Formato leerFormato(Fuente &fuente)
@@ -945,33 +940,29 @@ Diferencia diferencia(const Formato &antes, const Formato &despues)
     if ((antes.clase == Clase::Mp3) != (despues.clase == Clase::Mp3))
         return Diferencia::Mp3YVideo;
     if (antes.clase == Clase::Mp3) {
-        const Audio &a = antes.audio;
-        const Audio &b = despues.audio;
-        if (a.version != b.version)
-            return Diferencia::VersionMpeg;
-        if (a.capa != b.capa)
-            return Diferencia::Capa;
-        if (a.frecuenciaHz != b.frecuenciaHz)
-            return Diferencia::Frecuencia;
-        if (a.numeroDeCanales() != b.numeroDeCanales())
-            return Diferencia::Canales;
-        return Diferencia::Ninguna;
+        // A decoder for layer III decodes layer II as well, so the players
+        // that pick one by the first frame play on after a layer III part;
+        // GStreamer's pick for layer II stops at layer III.
+        const int capaA = antes.audio.capa;
+        const int capaB = despues.audio.capa;
+        return capaA != capaB && capaA != 3 ? Diferencia::Capa : Diferencia::Ninguna;
     }
     if (antes.clase != despues.clase)
         return Diferencia::Contenedor;
-    if (!esVideo(antes.clase) || antes.clase == Clase::FlujoDeTransporte)
+    if (antes.clase == Clase::FlujoDeTransporte)
+        return antes.paqueteTs != despues.paqueteTs ? Diferencia::PaqueteTs : Diferencia::Ninguna;
+    if (antes.clase != Clase::FlujoDePrograma)
         return Diferencia::Ninguna;
-    const Video &a = antes.video;
-    const Video &b = despues.video;
-    const int mpegA = a.mpeg != 0 ? a.mpeg : a.mpegDelContenedor;
-    const int mpegB = b.mpeg != 0 ? b.mpeg : b.mpegDelContenedor;
-    if (mpegA != 0 && mpegB != 0 && mpegA != mpegB)
-        return Diferencia::MpegDeVideo;
-    if (a.ancho != 0 && b.ancho != 0 && (a.ancho != b.ancho || a.alto != b.alto))
-        return Diferencia::TamanyoDeImagen;
-    if (a.imagenesPorSegundo > 0 && b.imagenesPorSegundo > 0
-        && std::abs(a.imagenesPorSegundo - b.imagenesPorSegundo) > 1e-6)
-        return Diferencia::ImagenesPorSegundo;
+    // Players follow the sound stream they found first: another codec is
+    // another stream, and one that turns up only after a part without
+    // sound is found by some and not by others. Another rate or channel
+    // count in the same stream plays on.
+    const CodecDeSonido sonidoA = antes.video.sonido.codec;
+    const CodecDeSonido sonidoB = despues.video.sonido.codec;
+    if (sonidoA == CodecDeSonido::Ninguno)
+        return sonidoB == CodecDeSonido::Ninguno ? Diferencia::Ninguna : Diferencia::SonidoSoloDespues;
+    if (sonidoB != CodecDeSonido::Ninguno && sonidoA != sonidoB)
+        return Diferencia::CodecDeSonido;
     return Diferencia::Ninguna;
 }
 

@@ -127,23 +127,23 @@ constexpr std::uint64_t MaximoLeido = 96 * 1024;
 
 [[nodiscard]] Formato leerFormato(Fuente &fuente);
 
-// The first thing that keeps `despues` from playing on after `antes` in
-// common players, or Ninguna. Different bitrates, tags, a VBR header,
-// timestamps that restart and end codes play through and are not counted.
-// A Desconocida or Vacia part is never the cause: the join reports what
-// cannot be read when it gets there.
+// What keeps `despues` from playing on after `antes` in Debian's players
+// (ffmpeg, GStreamer, mpg123), as tst_pares measures it, or Ninguna. The
+// order counts. Among MP3s another version, sample rate, channel count,
+// bitrate, tags or a VBR header play on; among videos another MPEG, picture
+// size, frame rate or aspect; in a program stream another sample rate or
+// channel count of the same sound, or sound then none. A Desconocida or
+// Vacia part is never the cause: the join reports what cannot be read when
+// it gets there.
 enum class Diferencia {
     Ninguna,
     NoEsMpeg, // one of the two is NoMpeg
     Mp3YVideo,
     Contenedor, // a program stream, a transport stream or bare video, mixed
-    VersionMpeg, // MP3s of MPEG-1, 2 or 2.5
-    Capa,
-    Frecuencia,
-    Canales, // mono beside two channels
-    MpegDeVideo, // MPEG-1 video beside MPEG-2 video
-    TamanyoDeImagen,
-    ImagenesPorSegundo,
+    Capa, // MPEG audio of layer I or II, then of another layer
+    PaqueteTs, // transport streams of 188, 192 or 204-byte packets, mixed
+    CodecDeSonido, // program streams with MPEG audio, AC-3 or LPCM, mixed
+    SonidoSoloDespues, // a program stream without sound, then one with sound
 };
 [[nodiscard]] Diferencia diferencia(const Formato &antes, const Formato &despues);
 
