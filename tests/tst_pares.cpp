@@ -2,7 +2,7 @@
 // Which parts play on as one once joined, as Debian's players decode them,
 // against what the program asks before the join. Each row joins two short
 // clips that tests/pares.sh makes with ffmpeg and lame, with cat, as the
-// program joins them; ffmpeg, GStreamer's decodebin and, for MPEG audio,
+// program joins them; ffmpeg, GStreamer's playbin and, for MPEG audio,
 // mpg123 decode the join and each clip alone. The pair plays as one when
 // every player that takes both clips alone gives the whole of both in the
 // join; the row fails where that and the question disagree, either way.
