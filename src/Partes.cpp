@@ -268,11 +268,24 @@ QString descripcionDe(const Parte &parte)
 QString avisoDePartesDistintas(const QList<Parte> &partes)
 {
     const Parte *anterior = nullptr;
+    // The joined file begins with the first part that has any bytes.
+    const Parte *primera = nullptr;
+    for (const Parte &parte : partes) {
+        if (parte.formato.clase != Clase::Vacia) {
+            primera = &parte;
+            break;
+        }
+    }
     for (const Parte &parte : partes) {
         if (parte.formato.clase == Clase::NoMpeg)
             return avisar(QStringLiteral("«%1» no parece MPEG ni MP3.").arg(nombreEnElAviso(partes, parte)));
         if (parte.formato.clase == Clase::Desconocida || parte.formato.clase == Clase::Vacia)
             continue;
+        if (anterior == primera && primera && medios::terminaTrasLaPrimera(primera->formato))
+            return avisar(QStringLiteral("«%1» es un archivo WAV con sonido MP3 y va primero: los reproductores que "
+                                         "usan ffmpeg o GStreamer se detienen donde acaba, sin reproducir «%2» ni lo "
+                                         "que sigue.")
+                              .arg(nombreEnElAviso(partes, *primera), nombreEnElAviso(partes, parte)));
         if (anterior) {
             const Diferencia diferencia = medios::diferencia(anterior->formato, parte.formato);
             if (diferencia != Diferencia::Ninguna)

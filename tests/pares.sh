@@ -55,7 +55,10 @@ mp3 -b 64 t24000.wav f24000.mp3
 mp3 -b 32 t11025.wav f11025.mp3 # MPEG-2.5
 # shellcheck disable=SC2046
 codificar -i t44100.wav -c:a mp2 -b:a 192k capa2.mp2
+# MP3 frames as the sound of a WAV, as some recorders and converters keep them.
+codificar -i t44100.wav -c:a libmp3lame -b:a 128k -f wav wav-mp3.wav.tmp
 rm ./*.wav portada.jpg
+mv wav-mp3.wav.tmp wav-mp3.wav
 
 # shellcheck disable=SC2046
 {

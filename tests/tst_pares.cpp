@@ -142,6 +142,8 @@ void PruebaPares::pares_data()
     par("MP3 mono y estereo", "mono.mp3", "cbr.mp3");
     par("capa III y capa II", "cbr.mp3", "capa2.mp2");
     par("capa II y capa III", "capa2.mp2", "cbr.mp3");
+    par("MP3 y WAV con MP3", "cbr.mp3", "wav-mp3.wav");
+    par("WAV con MP3 y MP3", "wav-mp3.wav", "cbr.mp3");
     par("MP3 y VCD", "cbr.mp3", "vcd-pal.mpg");
     par("VCD y MP3", "vcd-pal.mpg", "cbr.mp3");
 
@@ -195,7 +197,7 @@ void PruebaPares::pares()
     QFETCH(QString, despues);
 
     const medios::Diferencia diferencia = medios::diferencia(formato(antes), formato(despues));
-    const bool pregunta = diferencia != medios::Diferencia::Ninguna;
+    const bool pregunta = diferencia != medios::Diferencia::Ninguna || medios::terminaTrasLaPrimera(formato(antes));
 
     const QString unido = ruta("unido");
     {

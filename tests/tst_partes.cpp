@@ -520,6 +520,11 @@ void PruebaPartes::clipsRealesComoLosVeElUsuario_data()
                                            "«sonido-ac3.mpg» lleva sonido AC-3";
     QTest::newRow("sin sonido y con sonido") << QStringList{"sin-sonido.mpg", "sonido-mp2.mpg"}
                                              << "«sin-sonido.mpg» no lleva sonido y «sonido-mp2.mpg» lleva sonido MPEG";
+    // A WAV of MP3 frames plays on after an MP3, but ends the join for
+    // ffmpeg when it comes first.
+    QTest::newRow("MP3 y WAV con MP3") << QStringList{"estereo.mp3", "wav-mp3.wav"} << QString();
+    QTest::newRow("WAV con MP3 y MP3") << QStringList{"wav-mp3.wav", "estereo.mp3"}
+                                       << "«wav-mp3.wav» es un archivo WAV con sonido MP3 y va primero";
 }
 
 void PruebaPartes::clipsRealesComoLosVeElUsuario()
@@ -541,6 +546,7 @@ void PruebaPartes::clipsRealesComoLosVeElUsuario()
         {"sonido-mp2.mpg", "Vídeo MPEG-2, 352×288, 25 imágenes/s, sonido MPEG"},
         {"sonido-ac3.mpg", "Vídeo MPEG-2, 352×288, 25 imágenes/s, sonido AC-3"},
         {"sin-sonido.mpg", "Vídeo MPEG-1, 352×288, 25 imágenes/s, sin sonido, "},
+        {"wav-mp3.wav", "MP3: MPEG-1 capa III, 44.100 Hz, "},
     };
     Partes partes;
     for (const QString &clip : std::as_const(clips)) {

@@ -917,6 +917,7 @@ Formato leerFormato(Fuente &fuente)
     if (desde >= tamanyo)
         return noMpeg(inicio, primeros); // a tag and nothing after it
     f.audio.id3v2 = id3v2;
+    f.audio.enWav = wavDeMpeg(inicio);
     if (mp3(inicio, desde, final, tamanyo, f))
         return f;
     if (inicio.fin() < tamanyo) {
@@ -964,6 +965,11 @@ Diferencia diferencia(const Formato &antes, const Formato &despues)
     if (sonidoB != CodecDeSonido::Ninguno && sonidoA != sonidoB)
         return Diferencia::CodecDeSonido;
     return Diferencia::Ninguna;
+}
+
+bool terminaTrasLaPrimera(const Formato &primera)
+{
+    return primera.clase == Clase::Mp3 && primera.audio.enWav;
 }
 
 } // namespace medios

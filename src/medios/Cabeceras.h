@@ -67,6 +67,8 @@ struct Audio
     bool id3v2 = false;
     bool id3v1 = false;
     std::uint64_t inicioAudio = 0; // where the first frame starts
+    // The frames are the sound of a WAV file (RIFF, format 0x55 or 0x50).
+    bool enWav = false;
 
     [[nodiscard]] int numeroDeCanales() const { return canales == Canales::Mono ? 1 : 2; }
 };
@@ -146,5 +148,11 @@ enum class Diferencia {
     SonidoSoloDespues, // a program stream without sound, then one with sound
 };
 [[nodiscard]] Diferencia diferencia(const Formato &antes, const Formato &despues);
+
+// Whether players stop at the end of `primera` when it is the first part
+// of a join, whatever follows: ffmpeg and GStreamer take a file that
+// begins as a WAV for one, and read no further than its sound's chunk.
+// After another part the same WAV is played through.
+[[nodiscard]] bool terminaTrasLaPrimera(const Formato &primera);
 
 } // namespace medios
