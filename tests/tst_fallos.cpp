@@ -206,11 +206,16 @@ public:
     }
 
     // Every name in the folder, hidden ones too, in order: a cancel leaves
-    // nothing of its own behind, under any name.
+    // nothing of its own behind, under any name. Left out: the name a FUSE
+    // daemon (fuse2fs) gives a file removed while open, .fuse_hidden*,
+    // which it is meant to drop once it hears of the last close, and at
+    // times keeps although no descriptor of this process is open on it.
     QStringList archivosDeLaCarpeta() const
     {
-        return QDir(carpeta_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                        QDir::Name);
+        QStringList nombres = QDir(carpeta_).entryList(
+            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        nombres.removeIf([](const QString &nombre) { return nombre.startsWith(QLatin1String(".fuse_hidden")); });
+        return nombres;
     }
 
     Ventanas &ventanas_;
