@@ -422,7 +422,8 @@ std::optional<LecturaDeFormatos::Revision> TForm1::revisarPartes(const QStringLi
 
     QEventLoop bucle;
     std::optional<LecturaDeFormatos::Revision> revision;
-    connect(lecturaDeFormatos, &LecturaDeFormatos::avance, &espera, [&espera](int leidas, int) { espera.setValue(leidas); });
+    connect(lecturaDeFormatos, &LecturaDeFormatos::avance, &espera,
+            [&espera](int leidas, int) { espera.setValue(leidas); });
     connect(lecturaDeFormatos, &LecturaDeFormatos::revisado, &bucle, [&](const LecturaDeFormatos::Revision &hecha) {
         revision = hecha;
         bucle.quit();
