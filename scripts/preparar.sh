@@ -10,7 +10,7 @@ carpeta_build=${TARVIQ_BUILD_DIR:-$raiz/build}
 paquetes=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-translations-l10n libgl-dev
-    libjpeg62-turbo-dev
+    libjpeg62-turbo-dev libxcb1-dev
     fonts-liberation2 fonts-dejavu-core
     # The help and the About window's links open with the desktop's
     # handler; on Wayland the windows show through Qt's own plugin.

@@ -71,6 +71,7 @@ struct LecturaDeFormatos::Compartido
         }
         Parte parte {ruta, {}};
         parte.sinDescargar = estado->sinDescargar;
+        parte.tamanyo = estado->tamanyo;
         if (!parte.sinDescargar)
             parte.formato = formatoDe(ruta);
         if (parte.sinDescargar || parte.formato.clase != medios::Clase::Desconocida) {

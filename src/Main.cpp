@@ -14,18 +14,22 @@
 #include "plataforma/Teclado.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCollator>
 #include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 TForm1 *Form1 = nullptr;
@@ -296,6 +300,25 @@ QFileDialog &TForm1::dialogoGuardar()
     return *DGuardar;
 }
 
+void TForm1::anyadirArchivos(const QStringList &nombres)
+{
+    QStringList rutas;
+    for (const QString &nombre : nombres) {
+        const QString ruta = plataforma::rutaLocalDe(nombre);
+        if (!ruta.isEmpty())
+            rutas << ruta;
+    }
+    // As file managers show names: digits by their value, letters without
+    // regard to case, in the interface's language whatever the system's
+    // (under the C locale the collator would compare code points).
+    QCollator orden(QLocale(QLocale::Spanish, QLocale::Spain));
+    orden.setNumericMode(true);
+    orden.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(rutas.begin(), rutas.end(),
+                     [&orden](const QString &a, const QString &b) { return orden.compare(a, b) < 0; });
+    anyadirALaLista(rutas);
+}
+
 void TForm1::AnyadirClick()
 {
     QFileDialog &dialogo = dialogoAbrir();
@@ -366,7 +389,14 @@ void TForm1::GuardarClick()
     if (dialogo.exec() != QDialog::Accepted)
         return;
     const QString extension = extensionDelFiltro(dialogo.selectedNameFilter());
-    Juntar(conExtension(dialogo.selectedFiles().value(0), extension));
+    // A join that fails keeps its progress on the desktop, in its error
+    // state where the system has one, for as long as its error is shown.
+    try {
+        Juntar(conExtension(dialogo.selectedFiles().value(0), extension));
+    } catch (const std::exception &error) {
+        plataforma::manejarExcepcion(error);
+    }
+    avanceFuera.quitar();
 }
 
 void TForm1::AyudaClick()
@@ -471,15 +501,20 @@ void TForm1::Juntar(const QString &destino)
     juntando = true;
     actualizarBotones();
     Progreso->show();
+    avanceFuera.empezar(*this);
     // However the join ends (finished, cancelled or failed) the window and
     // the cursor come back to rest. The window is hidden, not closed: closed,
     // it would lose its window on the window system, which the next join
     // would then make again.
-    const auto descansar = [this] {
+    bool fallida = false;
+    const auto descansar = [this, &fallida] {
         Progreso->hide();
         unsetCursor();
         juntando = false;
         actualizarBotones();
+        // A failure's progress stays for its error box.
+        if (!fallida)
+            avanceFuera.quitar();
     };
     auto alSalir = qScopeGuard(descansar);
 
@@ -501,29 +536,64 @@ void TForm1::Juntar(const QString &destino)
                               QStringLiteral("Tarviq - Juntacion cancelada"), plataforma::Icono::Aviso);
         return false;
     };
-    alCopiar.trasElBloque = [this](qint64 copiados, qint64 tamanyo) {
+    // Outside the window the progress is the whole join's: the bytes copied
+    // of every part's, the parts after this one as they were when read.
+    QHash<QString, qint64> tamanyos;
+    for (const Parte &parte : revision->partes)
+        tamanyos.insert(QDir::fromNativeSeparators(parte.ruta), parte.tamanyo);
+    const auto tamanyoDe = [&tamanyos](const QString &ruta) {
+        const QString clave = QDir::fromNativeSeparators(ruta);
+        auto tamanyo = tamanyos.constFind(clave);
+        // An entry added while the join runs.
+        if (tamanyo == tamanyos.cend())
+            tamanyo = tamanyos.insert(clave, QFileInfo(ruta).size());
+        return *tamanyo;
+    };
+    qint64 antes = 0;
+    qint64 esta = 0;
+    qint64 despues = 0;
+    alCopiar.trasElBloque = [&](qint64 copiados, qint64 tamanyo) {
         Progreso->BProgreso->setValue(porcentajeLeido(copiados, tamanyo));
+        esta = tamanyo;
+        avanceFuera.avanzar(antes + copiados, antes + tamanyo + despues);
     };
 
-    const auto bufer = std::make_unique<char[]>(TamanyoBloque);
-    // The list may be edited while the join runs: its count and the entry
-    // are read again for every part.
-    for (int i = 0; i <= Lista->count() - 1; ++i) {
-        setCursor(Qt::WaitCursor);
-        Progreso->BProgreso->setValue(0);
-        const QString origen = Lista->item(i)->text();
-        Progreso->LOrigen->setText(origen);
-        Progreso->LDestino->setText(destinoVisto);
-        if (junta.copiarParte(origen, bufer.get(), alCopiar) == junta::FinDeCopia::Detenida)
-            return;
-    }
-    // What the length's correction left as it was follows the box's two
-    // lines, a line each.
     QString sinCorregir;
-    for (const QString &aviso : junta.terminar())
-        sinCorregir += QLatin1Char('\r') + aviso;
+    try {
+        const auto bufer = std::make_unique<char[]>(TamanyoBloque);
+        // The list may be edited while the join runs: its count and the entry
+        // are read again for every part.
+        for (int i = 0; i <= Lista->count() - 1; ++i) {
+            setCursor(Qt::WaitCursor);
+            Progreso->BProgreso->setValue(0);
+            const QString origen = Lista->item(i)->text();
+            Progreso->LOrigen->setText(origen);
+            Progreso->LDestino->setText(destinoVisto);
+            despues = 0;
+            for (int j = i + 1; j < Lista->count(); ++j)
+                despues += tamanyoDe(Lista->item(j)->text());
+            esta = 0;
+            if (junta.copiarParte(origen, bufer.get(), alCopiar) == junta::FinDeCopia::Detenida)
+                return;
+            antes += esta;
+        }
+        // What the length's correction left as it was follows the box's two
+        // lines, a line each.
+        for (const QString &aviso : junta.terminar())
+            sinCorregir += QLatin1Char('\r') + aviso;
+    } catch (...) {
+        fallida = true;
+        // Told while the progress window is still up: it is no sign that
+        // the user is looking.
+        plataforma::pedirAtencion(*this);
+        avanceFuera.fallar();
+        throw;
+    }
 
-    // At rest before the box, and only once.
+    // At rest before the box, and only once. Whether the user is looking
+    // is asked while the progress window is still up: as it goes, another
+    // of the program's windows may not yet have taken its place.
+    plataforma::pedirAtencion(*this);
     alSalir.dismiss();
     descansar();
     cajaDeLaJunta.mostrar(QStringLiteral("Total: ") + QString::number(Lista->count())

@@ -4,6 +4,7 @@
 
 #include "LecturaDeFormatos.h"
 #include "plataforma/Aplicacion.h"
+#include "plataforma/AvanceEnEscritorio.h"
 #include "ui_Main.h"
 
 #include <QWidget>
@@ -26,6 +27,12 @@ public:
     // progress window. Returns when the join has finished or was cancelled;
     // a file error leaves as plataforma::ErrorES.
     void Juntar(const QString &destino);
+
+    // Files the desktop handed the program (opened with it from a file
+    // manager, dropped on its icon): listed as a drop lists them, the files
+    // of this computer alone, in the natural order of their names ("parte
+    // 2" before "parte 10"), whatever order they came in.
+    void anyadirArchivos(const QStringList &nombres);
 
     void AnyadirClick();
     void EliminarClick();
@@ -82,6 +89,8 @@ private:
 
     // The box at the end of every join, finished or cancelled.
     plataforma::CajaGuardada cajaDeLaJunta;
+    // The join's progress on the taskbar or the dock.
+    plataforma::AvanceEnEscritorio avanceFuera;
     QFileDialog *DAbrir = nullptr;
     QFileDialog *DGuardar = nullptr;
     LecturaDeFormatos *const lecturaDeFormatos;

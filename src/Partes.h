@@ -25,6 +25,8 @@ struct Parte
     // fetch the whole file (Windows' cloud files). The join reads it when
     // it gets there.
     bool sinDescargar = false;
+    // Its size when it was read; 0 when it could not be.
+    qint64 tamanyo = 0;
 };
 
 // The entry's line for the part: what it holds, or why it was not read.

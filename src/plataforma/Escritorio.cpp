@@ -41,6 +41,24 @@ QString buscarAyuda(const QString &nombre)
     return FileExists(instalada) ? instalada : QString();
 }
 
+QStringList argumentosDelPrograma(int argc, char *argv[])
+{
+    return sistema::argumentos(argc, argv);
+}
+
+QString rutaLocalDe(const QString &argumento)
+{
+    if (argumento.isEmpty())
+        return {};
+    // A network name is left before it is looked at: asking a server that
+    // does not answer about it would hold the window up.
+    const QString local = sistema::sinPrefijoLocal(QDir::fromNativeSeparators(argumento));
+    if (local.isEmpty())
+        return {};
+    const QFileInfo archivo(QDir::current(), local);
+    return archivo.isFile() ? archivo.absoluteFilePath() : QString();
+}
+
 bool abrirConEscritorio(const QString &objetivo, Ventana ventana)
 {
     if (abridorDePruebas())

@@ -15,6 +15,26 @@ bool abrir(const QString &objetivo, Ventana)
     return QDesktopServices::openUrl(direccionDe(objetivo));
 }
 
+QStringList argumentos(int argc, char *argv[])
+{
+    QStringList nombres;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray nombre(argv[i]);
+        // Bytes that are not UTF-8 would read as U+FFFD, which spells the
+        // name of another file.
+        const QString leido = QString::fromUtf8(nombre);
+        if (leido.toUtf8() == nombre)
+            nombres << leido;
+    }
+    return nombres;
+}
+
+QString sinPrefijoLocal(const QString &ruta)
+{
+    // Every path reaches a file of this computer, network mounts included.
+    return ruta;
+}
+
 QString carpetaDeLaAyudaInstalada()
 {
     // Where the install rules put it: <prefix>/share/tarviq, the program

@@ -33,6 +33,36 @@ bool abrir(const QString &objetivo, Ventana ventana)
     return resultado > 32;
 }
 
+QStringList argumentos(int, char *[])
+{
+    // main's argv went through the ANSI code page, which loses every
+    // character outside it; the command line itself is UTF-16.
+    QStringList nombres;
+    int cuantos = 0;
+    LPWSTR *partes = ::CommandLineToArgvW(::GetCommandLineW(), &cuantos);
+    if (!partes)
+        return nombres;
+    for (int i = 1; i < cuantos; ++i)
+        nombres << QString::fromWCharArray(partes[i]);
+    ::LocalFree(partes);
+    return nombres;
+}
+
+QString sinPrefijoLocal(const QString &ruta)
+{
+    // \\?\C:\... names a long path of a drive; \\?\UNC\server\..., \\server\...
+    // and the devices' \\.\... are not files of this computer's drives.
+    if (ruta.startsWith(QLatin1String("//?/"))) {
+        const QString resto = ruta.mid(4);
+        const bool unidad = resto.size() >= 3 && resto[0].isLetter() && resto[1] == QLatin1Char(':')
+            && resto[2] == QLatin1Char('/');
+        return unidad ? resto : QString();
+    }
+    if (ruta.startsWith(QLatin1String("//")))
+        return {};
+    return ruta;
+}
+
 QString carpetaDeLaAyudaInstalada()
 {
     // Installed, it is beside Tarviq.exe.
