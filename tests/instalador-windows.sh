@@ -2,12 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows installer under Wine, and a person's join with what it
 # installs. A silent install puts the program in Program Files with a
-# Start-menu entry and an uninstaller that the system lists. The installed
-# Tarviq.exe, on Qt's windows platform with the system's own dialogs, is
-# then driven with the keyboard as a person would: two files added through
-# the open dialog, one of them named with ñ, joined into a new file whose
-# bytes are compared; then a join onto an existing file, cancelled, which
-# leaves that file as it was. The silent uninstall takes all of it away.
+# Start-menu entry, a "Send to" entry for the user who installs, and an
+# uninstaller that the system lists. The installed Tarviq.exe, on Qt's
+# windows platform with the system's own dialogs, is then driven with the
+# keyboard as a person would: two files added through the open dialog, one
+# of them named with ñ, joined into a new file whose bytes are compared;
+# then a join onto an existing file, cancelled, which leaves that file as
+# it was. Files sent to it through the "Send to" entry, and dropped on its
+# Start-menu entry, are listed and joined. The silent uninstall takes all
+# of it away, and leaves the user's other "Send to" entries as they were.
 # VERSION is the version just built: the installer must install that one.
 #   instalador-windows.sh SETUP.EXE VERSION
 set -euo pipefail
@@ -49,6 +52,16 @@ programas="$WINEPREFIX/drive_c/Program Files/Tarviq"
 clave='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarviq'
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarviq.lnk"
 
+# The user's "Send to" folder, where Windows keeps it: under %APPDATA%,
+# which has no all-users counterpart. It holds an entry of the user's own,
+# which neither the install nor the uninstall may touch.
+appdata=$("$wine" cmd /c echo %APPDATA% 2> /dev/null | tr -d '\r')
+enviar_a=$("$wine" winepath -u "$appdata\\Microsoft\\Windows\\SendTo" 2> /dev/null)
+[ -d "$enviar_a" ] || fallo "no Send to folder at $enviar_a"
+enviar_a_windows="$appdata\\Microsoft\\Windows\\SendTo"
+printf 'el acceso directo de otro programa' > "$enviar_a/Otro programa.lnk"
+cp "$enviar_a/Otro programa.lnk" "$carpeta/otro-antes"
+
 # A 64-bit program, as the README says: 32-bit Windows refuses to start it.
 x86_64-w64-mingw32-objdump -f "$instalador" | grep -q 'file format pei-x86-64' ||
     fallo "the installer is not a 64-bit Windows program"
@@ -62,12 +75,13 @@ for archivo in Tarviq.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll platforms/qwindo
 done
 [ ! -e "$programas/platforms/qoffscreen.dll" ] || fallo "the tests' offscreen plugin was installed"
 [ -f "$menu" ] || fallo "no Start-menu entry"
+[ -f "$enviar_a/Tarviq.lnk" ] || fallo "no Send to entry in $enviar_a"
 "$wine" reg query "$clave" /v UninstallString 2> /dev/null | grep -q 'Desinstalar.exe' ||
     fallo "no uninstaller among the installed programs"
 instalada=$("$wine" reg query "$clave" /v DisplayVersion 2> /dev/null | tr -d '\r' |
     awk '$1 == "DisplayVersion" { print $3 }')
 [ "$instalada" = "$version" ] || fallo "installed version ${instalada:-none}, not the $version just built"
-echo "installed: $(find "$programas" -type f | wc -l) files, Start-menu entry, uninstaller registered"
+echo "installed: $(find "$programas" -type f | wc -l) files, Start-menu and Send to entries, uninstaller registered"
 
 # The files, as a person has them: one named with ñ.
 datos=$carpeta/datos
@@ -213,6 +227,40 @@ echo "cancelled a join onto an existing file, which is as it was"
 # "Salir" ends the program.
 pulsar "$principal" 328 261
 cerrada "$principal" || fallo "Salir did not end the program"
+
+# Files handed over as Explorer hands them: the shortcut ($1) started with
+# their full names after it, which Windows adds to the shortcut's own
+# arguments (it has none). The program lists them in the natural order of
+# their names, whatever order they came in, and the join of the list as it
+# opened is compared with `cat` of the files in that order ($3...); the
+# destination is $2.
+abrir_con() {
+    local acceso=$1 destino=$2 nombre i
+    shift 2
+    local argumentos=()
+    for nombre in "$@"; do argumentos+=("$(en_windows "$nombre")"); done
+    # Through the shortcut, in the order given: the last first.
+    local al_reves=()
+    for ((i = ${#argumentos[@]} - 1; i >= 0; i--)); do al_reves+=("${argumentos[i]}"); done
+    WINEQT_QPA_PLATFORM=windows "$wine" start /unix "$acceso" "${al_reves[@]}" >> "$carpeta/tarviq.log" 2>&1
+    principal=$(ventana 'TARVIQ v1.2') || fallo "no main window from $acceso"
+    xdotool windowactivate --sync "$principal"
+    juntar "$destino"
+    responder_si 'Partes distintas$'
+    responder '^Finalizado$'
+    cat "$@" | cmp - "$destino" || fallo "the join of what $acceso handed over is not ${*##*/} in that order"
+    pulsar "$principal" 328 261
+    cerrada "$principal" || fallo "Salir did not end the program"
+}
+mkdir -p "$datos/enviados" "$datos/a b"
+head -c 70001 /dev/urandom > "$datos/enviados/parte 2.mpg"
+head -c 90001 /dev/urandom > "$datos/enviados/parte 10.mpg"
+abrir_con "$enviar_a/Tarviq.lnk" "$datos/enviados.mpg" "$datos/enviados/parte 2.mpg" "$datos/enviados/parte 10.mpg"
+echo "Send to: parte 10.mpg and parte 2.mpg listed as parte 2, parte 10, and joined so"
+head -c 50001 /dev/urandom > "$datos/a b/x.mpg"
+head -c 40001 /dev/urandom > "$datos/a b/y.mpg"
+abrir_con "$menu" "$datos/del menu.mpg" "$datos/a b/x.mpg" "$datos/a b/y.mpg"
+echo "dropped on the Start-menu entry: y.mpg and x.mpg listed as x, y, and joined so"
 "$wineserver" -k 2> /dev/null || true
 "$wineserver" -w 2> /dev/null || true
 
@@ -221,5 +269,8 @@ cerrada "$principal" || fallo "Salir did not end the program"
 "$wineserver" -w
 [ ! -e "$programas" ] || fallo "left behind: $(find "$programas")"
 [ ! -e "$menu" ] || fallo "the Start-menu entry was left behind"
+[ ! -e "$enviar_a/Tarviq.lnk" ] || fallo "the Send to entry was left behind"
+[ "$(ls -A "$enviar_a")" = "Otro programa.lnk" ] || fallo "the Send to folder holds: $(ls -A "$enviar_a")"
+cmp "$carpeta/otro-antes" "$enviar_a/Otro programa.lnk" || fallo "the user's own Send to entry changed"
 ! "$wine" reg query "$clave" > /dev/null 2>&1 || fallo "still listed among the installed programs"
-echo "uninstalled: nothing left"
+echo "uninstalled: nothing left, the user's own Send to entry as it was"

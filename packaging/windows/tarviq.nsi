@@ -52,9 +52,17 @@ Section "Tarviq"
     File /r "${CARPETA}/*"
     WriteUninstaller "$INSTDIR\Desinstalar.exe"
 
-    ; The working folder of the shortcut is $INSTDIR (the last SetOutPath),
-    ; where the help, Ayuda.txt, is looked for first.
+    ; The working folder of the shortcuts is $INSTDIR (the last SetOutPath),
+    ; where the help, Ayuda.txt, is looked for first. Neither has arguments
+    ; of its own: files dropped on the Start-menu entry, or sent with "Enviar
+    ; a", reach Tarviq.exe as its only arguments.
     CreateShortcut "$SMPROGRAMS\Tarviq.lnk" "$INSTDIR\Tarviq.exe" "" "$INSTDIR\Tarviq.exe" 0
+    ; Windows has no SendTo folder for all users: the entry goes to the
+    ; user who installs (NSIS would fall back to that user's folder anyway;
+    ; this says so).
+    SetShellVarContext current
+    CreateShortcut "$SENDTO\Tarviq.lnk" "$INSTDIR\Tarviq.exe" "" "$INSTDIR\Tarviq.exe" 0
+    SetShellVarContext all
 
     ; Listed among the system's installed programs, with its uninstaller.
     WriteRegStr HKLM "${CLAVE}" "DisplayName" "Tarviq"
@@ -71,6 +79,10 @@ SectionEnd
 
 Section "Uninstall"
     Delete "$SMPROGRAMS\Tarviq.lnk"
+    ; That of the user who uninstalls; the folder and its other entries stay.
+    SetShellVarContext current
+    Delete "$SENDTO\Tarviq.lnk"
+    SetShellVarContext all
     !include "${BORRAR}"
     Delete "$INSTDIR\Desinstalar.exe"
     ; Removed only when nothing else is left in it.
