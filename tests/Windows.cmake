@@ -71,6 +71,26 @@ target_compile_definitions(tst_duracion PRIVATE TARVIQ_MEDIOS_REALES="${CMAKE_CU
 set_tests_properties(tst_duracion tst_duracion_windows PROPERTIES FIXTURES_REQUIRED medios_reales)
 tarviq_prueba(tst_idioma "LANG=es_ES.UTF-8")
 
+# Files handed over on the command line: the program itself, started by
+# the suite with each row's command line written out as Explorer writes it.
+# The arguments are the command line's, whatever the window system; once,
+# offscreen, is enough. Wine reaches \\servidor\compartida through the
+# prefix's dosdevices/unc folder: there the suite puts a file that another
+# computer's name would reach.
+add_executable(tarviq_con_argumentos ${PROJECT_SOURCE_DIR}/src/tarviq.cpp tarviq_con_argumentos.cpp)
+target_link_libraries(tarviq_con_argumentos PRIVATE tarviq_ventanas)
+add_executable(tst_argumentos tst_argumentos.cpp Muestras.h)
+target_link_libraries(tst_argumentos PRIVATE Qt6::Test)
+target_compile_definitions(tst_argumentos PRIVATE TARVIQ_CON_ARGUMENTOS="$<TARGET_FILE:tarviq_con_argumentos>")
+add_dependencies(tst_argumentos tarviq_con_argumentos)
+add_test(NAME tst_argumentos
+         COMMAND bash -c [[mkdir -p "$WINEPREFIX/dosdevices/unc/servidor/compartida" && exec "$@"]]
+                 _ ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tst_argumentos>)
+set_tests_properties(tst_argumentos PROPERTIES
+    ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=offscreen"
+    TIMEOUT 600
+    SKIP_RETURN_CODE 77)
+
 # The deployment of a program that imports a DLL found nowhere and one that
 # only Wine has: it must stop and name both. Their import libraries are
 # made here from a line of each DLL's exports; the program lands outside

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program itself, its own main, started by tst_argumentos with the
 // arguments of a row. This file adds only a routine that runs when the
-// application object is made; once the main loop runs it prints the list
-// as "lista:" and each entry after a tab. Given TARVIQ_DESTINO, it then
-// joins the list into that file as "Juntar y guardar" does after its
-// dialog, answers each box with its default button, and prints "cajas:"
-// and their titles after tabs. Then it closes the window, which ends the
-// program.
+// application object is made; once the main loop runs and the window has
+// read its entries, it prints the list as "lista:" and each entry after a
+// tab. Given TARVIQ_DESTINO, it then joins the list into that file as
+// "Juntar y guardar" does after its dialog, answers each box with its
+// default button, and prints "cajas:" and their titles after tabs. Then it
+// closes the window, which ends the program.
 
 #include "Main.h"
 
@@ -50,6 +50,15 @@ protected:
 
 void mirarLaLista()
 {
+    // Once the window has read what its entries hold, on threads of their
+    // own: under Wine, a program that ends while one of them posts to the
+    // window's thread can hang in its exit, on a lock of the window layer
+    // that the thread held when the exit stopped it. Looked at again from
+    // the main loop, which delivers the reads' results.
+    if (Form1->leyendoFormatos()) {
+        QTimer::singleShot(5, qApp, mirarLaLista);
+        return;
+    }
     const auto *lista = Form1->findChild<QListWidget *>(QStringLiteral("Lista"));
     QString linea = QStringLiteral("lista:");
     for (int i = 0; i < lista->count(); ++i)
