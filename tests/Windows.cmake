@@ -10,6 +10,8 @@
 # Not here, by design, because what they test is Linux's own: tst_entradas
 # (FIFOs, device nodes, file systems mounted in a namespace of their own,
 # file names that are not UTF-8), tst_escritorio (xdg-open and the portal),
+# tst_avance_fuera (the docks' launcher entry on the session bus, X11's
+# urgency hint; Windows' taskbar button is tst_barra_de_tareas's),
 # tst_wayland, tst_altadensidad and tst_accesibilidad (Qt's Linux platform
 # plugins and AT-SPI), the install and Debian package checks, and the
 # kernel's copy (copy_file_range) and its refusals. Cases of the suites
@@ -70,6 +72,20 @@ tarviq_prueba(tst_duracion)
 target_compile_definitions(tst_duracion PRIVATE TARVIQ_MEDIOS_REALES="${CMAKE_CURRENT_BINARY_DIR}/medios-reales")
 set_tests_properties(tst_duracion tst_duracion_windows PROPERTIES FIXTURES_REQUIRED medios_reales)
 tarviq_prueba(tst_idioma "LANG=es_ES.UTF-8")
+
+# A join's progress on the taskbar button, and what the shell answered to
+# each call: only on Qt's windows platform, where the window has a button
+# (the offscreen run's window has none).
+add_executable(tst_barra_de_tareas tst_barra_de_tareas.cpp Ayudantes.h Muestras.h)
+target_link_libraries(tst_barra_de_tareas PRIVATE tarviq_ventanas Qt6::Test)
+add_test(NAME tst_barra_de_tareas_windows
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/pantalla-wine.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                 $<TARGET_FILE:tst_barra_de_tareas>)
+set_tests_properties(tst_barra_de_tareas_windows PROPERTIES
+    ENVIRONMENT "${entorno_wine};WINEQT_QPA_PLATFORM=windows"
+    TIMEOUT 600
+    SKIP_RETURN_CODE 77
+    RESOURCE_LOCK pantalla_de_wine)
 
 # Files handed over on the command line: the program itself, started by
 # the suite with each row's command line written out as Explorer writes it.
