@@ -14,7 +14,6 @@
 #include "plataforma/Teclado.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCollator>
 #include <QDir>
@@ -537,7 +536,7 @@ void TForm1::Juntar(const QString &destino)
         return false;
     };
     // Outside the window the progress is the whole join's: the bytes copied
-    // of every part's, the parts after this one as they were when read.
+    // of every part's, each part as it was when last read.
     QHash<QString, qint64> tamanyos;
     for (const Parte &parte : revision->partes)
         tamanyos.insert(QDir::fromNativeSeparators(parte.ruta), parte.tamanyo);
@@ -549,18 +548,15 @@ void TForm1::Juntar(const QString &destino)
             tamanyo = tamanyos.insert(clave, QFileInfo(ruta).size());
         return *tamanyo;
     };
-    qint64 antes = 0;
-    qint64 esta = 0;
-    qint64 despues = 0;
-    alCopiar.trasElBloque = [&](qint64 copiados, qint64 tamanyo) {
+    alCopiar.trasElBloque = [this](qint64 copiados, qint64 tamanyo) {
         Progreso->BProgreso->setValue(porcentajeLeido(copiados, tamanyo));
-        esta = tamanyo;
-        avanceFuera.avanzar(antes + copiados, antes + tamanyo + despues);
+        avanceFuera.avanzar(copiados);
     };
 
     QString sinCorregir;
     try {
         const auto bufer = std::make_unique<char[]>(TamanyoBloque);
+        qint64 antes = 0;
         // The list may be edited while the join runs: its count and the entry
         // are read again for every part.
         for (int i = 0; i <= Lista->count() - 1; ++i) {
@@ -569,10 +565,11 @@ void TForm1::Juntar(const QString &destino)
             const QString origen = Lista->item(i)->text();
             Progreso->LOrigen->setText(origen);
             Progreso->LDestino->setText(destinoVisto);
-            despues = 0;
+            const qint64 esta = tamanyoDe(origen);
+            qint64 total = antes + esta;
             for (int j = i + 1; j < Lista->count(); ++j)
-                despues += tamanyoDe(Lista->item(j)->text());
-            esta = 0;
+                total += tamanyoDe(Lista->item(j)->text());
+            avanceFuera.parte(antes, total);
             if (junta.copiarParte(origen, bufer.get(), alCopiar) == junta::FinDeCopia::Detenida)
                 return;
             antes += esta;

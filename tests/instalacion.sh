@@ -52,7 +52,10 @@ cmp -s "$fuente/resources/icons/tarviq-48.png" "$prefijo/share/icons/hicolor/48x
     fallo "the 48x48 icon is not the 48 pixel picture"
 
 entrada="$prefijo/share/applications/tarviq.desktop"
-grep -qxF "Exec=\"$prefijo/bin/tarviq\"" "$entrada" || fallo "Exec does not start the installed program: $(grep '^Exec=' "$entrada")"
+# The installed program, given the files chosen in a file manager.
+grep -qxF "Exec=\"$prefijo/bin/tarviq\" %F" "$entrada" ||
+    fallo "Exec does not start the installed program with the files: $(grep '^Exec=' "$entrada")"
+grep -qxF "MimeType=video/mpeg;audio/mpeg;" "$entrada" || fallo "the types it joins: $(grep '^MimeType=' "$entrada")"
 grep -qxF "Path=$prefijo/share/tarviq" "$entrada" || fallo "Path is not the help's folder: $(grep '^Path=' "$entrada")"
 grep -qxF "Icon=tarviq" "$entrada" || fallo "Icon is not the theme's tarviq"
 grep -qxF "Categories=AudioVideo;AudioVideoEditing;" "$entrada" || fallo "unexpected categories"

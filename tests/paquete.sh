@@ -63,7 +63,8 @@ grep -q '^-rwxr-xr-x .* \./usr/bin/tarviq$' <<< "$listado" || fallo "usr/bin/tar
 
 dpkg-deb -x "$paquete" "$temporal/raiz"
 entrada="$temporal/raiz/usr/share/applications/tarviq.desktop"
-grep -qxF "Exec=/usr/bin/tarviq" "$entrada" || fallo "Exec: $(grep '^Exec=' "$entrada")"
+grep -qxF "Exec=/usr/bin/tarviq %F" "$entrada" || fallo "Exec: $(grep '^Exec=' "$entrada")"
+grep -qxF "MimeType=video/mpeg;audio/mpeg;" "$entrada" || fallo "MimeType: $(grep '^MimeType=' "$entrada")"
 grep -qxF "Path=/usr/share/tarviq" "$entrada" || fallo "Path: $(grep '^Path=' "$entrada")"
 desktop-file-validate "$entrada" || fallo "desktop-file-validate rejects the package's desktop file"
 

@@ -43,24 +43,32 @@ void AvanceEnEscritorio::empezar(QWidget &ventana)
     quitar();
     sistema_ = sistema::avanceDe(ventana);
     centesimas_ = -1;
-    siguiente_ = 0;
-    total_ = -1;
+    parte(0, 0);
 }
 
-void AvanceEnEscritorio::mostrar(qint64 hecho, qint64 total)
+void AvanceEnEscritorio::parte(qint64 antes, qint64 total)
 {
+    antes_ = antes;
     total_ = total;
-    if (!sistema_)
+    siguiente_ = 0;
+}
+
+void AvanceEnEscritorio::mostrar(qint64 copiados)
+{
+    if (!sistema_) {
+        siguiente_ = std::numeric_limits<qint64>::max();
         return;
+    }
+    const qint64 hecho = antes_ + copiados;
     // Whole hundredths, rounded down: 100 only once every byte is in.
     int centesimas = 0;
-    if (total > 0 && hecho > 0)
-        centesimas = hecho >= total ? 100 : int(static_cast<long double>(hecho) * 100 / total);
+    if (total_ > 0 && hecho > 0)
+        centesimas = hecho >= total_ ? 100 : int(static_cast<long double>(hecho) * 100 / total_);
     // The first byte of the next hundredth, ceil((c + 1) * total / 100),
-    // reckoned without overflowing on the largest files.
-    siguiente_ = centesimas >= 100 || total <= 0
+    // reckoned without overflowing on the largest files, as the part counts.
+    siguiente_ = centesimas >= 100 || total_ <= 0
         ? std::numeric_limits<qint64>::max()
-        : qint64(centesimas + 1) * (total / 100) + (qint64(centesimas + 1) * (total % 100) + 99) / 100;
+        : qint64(centesimas + 1) * (total_ / 100) + (qint64(centesimas + 1) * (total_ % 100) + 99) / 100 - antes_;
     if (centesimas == centesimas_)
         return;
     centesimas_ = centesimas;

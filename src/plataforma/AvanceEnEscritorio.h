@@ -28,13 +28,17 @@ public:
     // A join starts for `ventana`, the window whose button shows it.
     void empezar(QWidget &ventana);
 
-    // `hecho` of `total` bytes are copied. Runs after every block of a
-    // join, so it costs two comparisons until the percentage changes, and
-    // the desktop hears of each percentage once.
-    void avanzar(qint64 hecho, qint64 total)
+    // The part about to be copied starts after `antes` bytes of the
+    // join's `total`.
+    void parte(qint64 antes, qint64 total);
+
+    // `copiados` bytes of the part are copied. Runs after every block of a
+    // join, so it costs a comparison until the percentage changes, and the
+    // desktop hears of each percentage once.
+    void avanzar(qint64 copiados)
     {
-        if (hecho >= siguiente_ || total != total_)
-            mostrar(hecho, total);
+        if (copiados >= siguiente_)
+            mostrar(copiados);
     }
 
     // The join failed: on Windows the button turns to its error state,
@@ -47,11 +51,13 @@ public:
     struct Sistema;
 
 private:
-    void mostrar(qint64 hecho, qint64 total);
+    void mostrar(qint64 copiados);
 
-    // Where the next percentage begins, and the total it was reckoned on.
+    // Where the part began in the join, and the join's bytes.
+    qint64 antes_ = 0;
+    qint64 total_ = 0;
+    // The part's bytes at which the next percentage begins.
     qint64 siguiente_ = 0;
-    qint64 total_ = -1;
     // The percentage the desktop shows.
     int centesimas_ = -1;
     std::unique_ptr<Sistema> sistema_;

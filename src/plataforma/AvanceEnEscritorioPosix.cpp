@@ -93,8 +93,13 @@ public:
         : QObject(&ventana)
         , conexion_(conexion)
     {
+        setObjectName(Nombre);
         ventana.installEventFilter(this);
     }
+
+    // The one a window has, found by its name: without a meta-object of
+    // its own, findChild would take any child for one.
+    static inline const QString Nombre = QStringLiteral("AlActivarseSinUrgencia");
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override
@@ -131,7 +136,7 @@ void pedirAtencion(QWidget &ventana)
     // window managers that read the client's own hint need it too.
     fijarUrgencia(conexion, xcb_window_t(ventana.winId()), true);
     anotar(QStringLiteral("WM_HINTS urgente"));
-    if (!ventana.findChild<AlActivarse *>(QString(), Qt::FindDirectChildrenOnly))
+    if (!ventana.findChild<QObject *>(AlActivarse::Nombre, Qt::FindDirectChildrenOnly))
         new AlActivarse(ventana, conexion);
 }
 
