@@ -390,11 +390,7 @@ void TForm1::GuardarClick()
     const QString extension = extensionDelFiltro(dialogo.selectedNameFilter());
     // A join that fails keeps its progress on the desktop, in its error
     // state where the system has one, for as long as its error is shown.
-    try {
-        Juntar(conExtension(dialogo.selectedFiles().value(0), extension));
-    } catch (const std::exception &error) {
-        plataforma::manejarExcepcion(error);
-    }
+    plataforma::proteger([&] { Juntar(conExtension(dialogo.selectedFiles().value(0), extension)); });
     avanceFuera.quitar();
 }
 

@@ -93,12 +93,6 @@ set_tests_properties(tst_barra_de_tareas_windows PROPERTIES
 # offscreen, is enough. Wine reaches \\servidor\compartida through the
 # prefix's dosdevices/unc folder: there the suite puts a file that another
 # computer's name would reach.
-add_executable(tarviq_con_argumentos ${PROJECT_SOURCE_DIR}/src/tarviq.cpp tarviq_con_argumentos.cpp)
-target_link_libraries(tarviq_con_argumentos PRIVATE tarviq_ventanas)
-add_executable(tst_argumentos tst_argumentos.cpp Muestras.h)
-target_link_libraries(tst_argumentos PRIVATE Qt6::Test)
-target_compile_definitions(tst_argumentos PRIVATE TARVIQ_CON_ARGUMENTOS="$<TARGET_FILE:tarviq_con_argumentos>")
-add_dependencies(tst_argumentos tarviq_con_argumentos)
 add_test(NAME tst_argumentos
          COMMAND bash -c [[mkdir -p "$WINEPREFIX/dosdevices/unc/servidor/compartida" && exec "$@"]]
                  _ ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tst_argumentos>)
