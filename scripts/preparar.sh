@@ -34,8 +34,9 @@ paquetes_de_prueba=(
     qt6-gtk-platformtheme qt6-xdgdesktopportal-platformtheme xdg-desktop-portal-gtk
     openbox xdotool dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     # tst_avance_fuera: another program's window (xmessage) and what a
-    # taskbar reads of the main window (xprop).
-    x11-utils
+    # taskbar reads of the main window (xprop); instalacion: GLib's
+    # launcher, which starts the menu entry with files (gio).
+    x11-utils libglib2.0-bin
     xfsprogs btrfs-progs fuse2fs exfat-fuse exfatprogs dosfstools fusefat
     ffmpeg
     # tst_reloj: GStreamer's figures for program streams joined with their clock run on.

@@ -3,13 +3,16 @@
 # `cmake --install` into a temporary prefix (with a space in it): the tree
 # holds the program, the menu entry, the icons, the help, the manual pages,
 # the metainfo and the package's documents, the menu entry starts the
-# installed program in the folder that holds the help, and the program
-# finds the help from any other folder too.
-# Usage: instalacion.sh BUILD_DIR SOURCE_DIR AYUDA_INSTALADA
+# installed program in the folder that holds the help, hands it the files
+# chosen in a file manager as GLib's launcher expands its Exec line, and
+# the program finds the help from any other folder too.
+# Usage: instalacion.sh BUILD_DIR SOURCE_DIR AYUDA_INSTALADA CON_ARGUMENTOS
+# (CON_ARGUMENTOS: the program that prints the list it was started with)
 set -euo pipefail
 build=$1
 fuente=$2
 ayudante=$3
+con_argumentos=$4
 
 temporal=$(mktemp -d)
 trap 'rm -rf "$temporal"' EXIT
@@ -82,4 +85,29 @@ if ! command -v desktop-file-validate > /dev/null; then
     exit 77
 fi
 desktop-file-validate "$entrada" || fallo "desktop-file-validate rejects $entrada"
+
+# Files opened with Tarviq from a file manager: GLib's launcher, which
+# GNOME's file manager uses, expands the entry's Exec line with them. The
+# entry is the installed one, with the program that prints its list in
+# place of the installed program.
+if command -v gio > /dev/null; then
+    lanzar="$temporal/abrir con"
+    mkdir "$lanzar"
+    printf x > "$lanzar/parte 10.mpg"
+    printf y > "$lanzar/parte 2.mpg"
+    sed "s|^Exec=\"$prefijo/bin/tarviq\"|Exec=\"$con_argumentos\"|" "$entrada" > "$lanzar/tarviq.desktop"
+    QT_QPA_PLATFORM=offscreen gio launch "$lanzar/tarviq.desktop" "$lanzar/parte 10.mpg" "$lanzar/parte 2.mpg" \
+        > "$lanzar/salida" 2>&1 || fallo "gio launch failed: $(cat "$lanzar/salida")"
+    # The program goes on after gio has returned: its list comes when it
+    # has read its entries.
+    esperada=$(printf 'lista:\t%s\t%s' "$lanzar/parte 2.mpg" "$lanzar/parte 10.mpg")
+    for _ in $(seq 600); do
+        grep -qxF "$esperada" "$lanzar/salida" && break
+        sleep 0.1
+    done
+    grep -qxF "$esperada" "$lanzar/salida" ||
+        fallo "the menu entry, started with two files, did not list them in natural order: $(cat "$lanzar/salida")"
+else
+    echo "SKIP: gio not found (package libglib2.0-bin); the menu entry was not started with files"
+fi
 echo "PASS: installed tree under $prefijo"
